@@ -1,0 +1,14 @@
+#include "records/CallLog.h"
+
+#include "contacts/ContactLookup.h"
+
+namespace tollvane::records {
+
+void WriteOutgoingLog(const QString &number)
+{
+    QString name;
+    contacts::LookupContactName(number, name);
+    appendLogLine(kOutgoingLogFile, name, number);
+}
+
+} // namespace tollvane::records
