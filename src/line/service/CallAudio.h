@@ -39,6 +39,24 @@ struct CallAudio {
     std::atomic<std::uint64_t> framesSent{0};
     // Frames pushed into fromLine since the call began.
     std::atomic<std::uint64_t> framesReceived{0};
+
+    // Wakes the GUI side. A provider calls it after it pushed frames into fromLine or
+    // took frames from toLine (framesSent advanced); every wave device listening to this
+    // call then runs once on the GUI thread through one posted event. Coalesced: while a
+    // wake is on its way, further calls cost one atomic exchange; with nobody listening,
+    // one atomic load. Lock-free on our side, callable from any thread.
+    void wakeConsumer();
+
+    // For a provider without a thread of its own (the scripted provider of the tests):
+    // called on the GUI thread right after a wave output pushed frames into toLine, so
+    // the provider can take them at once. Set before the audio is handed out, never
+    // changed afterwards (it is read without synchronisation).
+    std::function<void()> toLinePushed;
+
+    // Bookkeeping of the wake-up (AudioWake.cpp): how many wave devices listen, and
+    // whether a wake event is already posted.
+    std::atomic<int> listeners{0};
+    std::atomic<bool> wakePending{false};
 };
 
 } // namespace tollvane::line
