@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+
 namespace tollvane {
 namespace {
 
@@ -279,6 +284,42 @@ TEST_F(RiffTest, OpenFailuresRaise)
     // A parent that is a file stops creation even for root.
     put("x", QStringLiteral("plain"));
     EXPECT_EQ(kindOf([&] { RiffFile f(path("plain/t.wav"), RiffFile::Mode::Write); }), RiffError::Kind::Open);
+}
+
+} // namespace
+} // namespace tollvane
+
+namespace tollvane {
+namespace {
+
+// A full disk or a file-size limit must raise, not leave a silently short recording.
+TEST_F(RiffTest, ShortWritesRaise)
+{
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    RiffError::Kind kind = RiffError::Kind::Usage;
+    bool raised = false;
+    {
+        RiffFile f(path(), RiffFile::Mode::Write);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        try {
+            f.createForm(riff::kRiff, FourCC("WAVE"));
+            f.createChunk(FourCC("data"));
+            for (int i = 0; i < 10; ++i)
+                f.write(QByteArray(1000, 'x'));
+            f.close();
+        } catch (const RiffError &e) {
+            raised = true;
+            kind = e.kind();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(kind, RiffError::Kind::Io);
 }
 
 } // namespace
