@@ -1,0 +1,97 @@
+#include "contacts/ContactLookups.h"
+
+#include "platform/Gbk.h"
+
+namespace tollvane::contacts {
+
+void LookupContactName(const QString &number, QString &name, const QString &path)
+{
+    const QByteArray wanted = gbk::encode(number);
+    const ContactRecord *found = nullptr;
+    ContactRecord match;
+    const bool existed = forEachContact(
+        [&](const ContactRecord &r) {
+            for (ContactField f : kNumberFields) {
+                if (r.bytes(f) == wanted) {
+                    match = r;
+                    found = &match;
+                    return false;
+                }
+            }
+            return true;
+        },
+        path);
+    if (!existed)
+        return;
+    name = found ? found->text(ContactField::Name) : kNewNumberName;
+}
+
+void FillGroupContacts(const QString &group, TwoColumnList &list, const QString &path)
+{
+    if (!contactFileExists(path))
+        return;
+    list.clear();
+    const bool everyone = group == kAllNumbersGroup;
+    const QByteArray wanted = gbk::encode(group);
+    forEachContact(
+        [&](const ContactRecord &r) {
+            if (everyone || r.group.bytes() == wanted)
+                list.addRow(r.text(ContactField::Name), r.text(ContactField::Remark));
+            return true;
+        },
+        path);
+}
+
+namespace {
+void addNumbers(const ContactRecord &r, const std::array<QString, 5> &categories, TwoColumnList &list)
+{
+    for (std::size_t i = 0; i < kNumberFields.size(); ++i)
+        list.addRow(categories[i], r.text(kNumberFields[i]));
+}
+} // namespace
+
+void FillContactNumbers(const QString &contactName, TwoColumnList &list, const QString &path)
+{
+    if (!contactFileExists(path))
+        return;
+    list.clear();
+    const QByteArray wanted = gbk::encode(contactName);
+    forEachContact(
+        [&](const ContactRecord &r) {
+            if (r.name.bytes() != wanted)
+                return true;
+            addNumbers(r, kMainNumberCategories, list);
+            return false;
+        },
+        path);
+}
+
+QString trimBlanksAndControls(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool SearchContactNumbers(const QString &typedName, TwoColumnList &list, const QString &path)
+{
+    const QString wantedText = trimBlanksAndControls(typedName);
+    if (wantedText.isEmpty() || !contactFileExists(path))
+        return false;
+    list.clear();
+    const QByteArray wanted = gbk::encode(wantedText);
+    forEachContact(
+        [&](const ContactRecord &r) {
+            if (r.name.bytes() == wanted)
+                addNumbers(r, kBookNumberCategories, list);
+            return true;
+        },
+        path);
+    return true;
+}
+
+} // namespace tollvane::contacts

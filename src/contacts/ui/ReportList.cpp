@@ -1,0 +1,83 @@
+#include "contacts/ui/ReportList.h"
+
+#include "contacts/DisplayOrder.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace tollvane::contacts::ui {
+
+namespace {
+// Rows compare by display order of the sort column's text.
+class ReportItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return displayTextLess(text(column < 0 ? 0 : column), other.text(column < 0 ? 0 : column));
+    }
+};
+
+// Thin lines between cells, as a list view with grid lines draws them.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        const QRect r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+};
+} // namespace
+
+ReportList::ReportList(const QStringList &columns, Options options, QWidget *parent)
+    : QTreeWidget(parent), m_checkBoxes(options.checkBoxes)
+{
+    setColumnCount(static_cast<int>(columns.size()));
+    setHeaderLabels(columns);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(true);
+    if (options.gridLines)
+        setItemDelegate(new GridDelegate(this));
+}
+
+QTreeWidgetItem *ReportList::addRow(const QStringList &cells)
+{
+    auto *item = new ReportItem(cells);
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_checkBoxes) {
+        flags |= Qt::ItemIsUserCheckable;
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    item->setFlags(flags);
+    addTopLevelItem(item);
+    return item;
+}
+
+void ReportList::sortByCaption()
+{
+    sortItems(0, Qt::AscendingOrder);
+}
+
+QTreeWidgetItem *ReportList::selectedRow() const
+{
+    const auto selected = selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+} // namespace tollvane::contacts::ui

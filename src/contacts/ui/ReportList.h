@@ -1,0 +1,45 @@
+#pragma once
+
+#include "contacts/ContactLookups.h"
+
+#include <QStringList>
+#include <QTreeWidget>
+
+// A report-style list (one row per item, columns with a header) standing in for
+// the list-view controls of the contact windows.
+namespace tollvane::contacts::ui {
+
+class ReportList : public QTreeWidget {
+public:
+    struct Options {
+        bool gridLines = true;
+        bool checkBoxes = false;
+    };
+    ReportList(const QStringList &columns, Options options, QWidget *parent = nullptr);
+
+    // Adds a row, caption first; with check boxes the row starts unticked.
+    QTreeWidgetItem *addRow(const QStringList &cells);
+    // Sorts the rows by their first column in display order (contacts/DisplayOrder.h);
+    // rows of equal text keep their order.
+    void sortByCaption();
+    // The selected row, or nullptr.
+    QTreeWidgetItem *selectedRow() const;
+    QTreeWidgetItem *row(int index) const { return topLevelItem(index); }
+    int rowCount() const { return topLevelItemCount(); }
+
+private:
+    bool m_checkBoxes;
+};
+
+// A ReportList of two columns as the TwoColumnList the lookups fill.
+class ReportListRows : public TwoColumnList {
+public:
+    explicit ReportListRows(ReportList &list) : m_list(list) {}
+    void clear() override { m_list.clear(); }
+    void addRow(const QString &first, const QString &second) override { m_list.addRow({first, second}); }
+
+private:
+    ReportList &m_list;
+};
+
+} // namespace tollvane::contacts::ui
