@@ -1,0 +1,44 @@
+#include "line/port/TApdComPort.h"
+
+#include "line/port/SerialPorts.h"
+#include "platform/ApdException.h"
+
+namespace tollvane::line {
+
+TApdComPort::TApdComPort(TComponentOwner *owner) : TApdComponent(owner) { InsertIntoOwner(); }
+
+TApdComPort::~TApdComPort() { RemoveFromOwner(); }
+
+void TApdComPort::SetOpen(bool open)
+{
+    if (open == m_open)
+        return;
+    if (!open) {
+        m_open = false;
+        m_in.clear();
+        m_out.clear();
+        return;
+    }
+    if (TapiCommHandle == kInvalidCommHandle)
+        throw EAPDException(ecPortOpenFailed, QStringLiteral("Unable to open port: no data channel on the call"));
+    if (TapiCommHandle == kNoCommHandle) {
+        const QStringList ports = serialPortDevices();
+        if (ComNumber < 1 || ComNumber > ports.size() || !canOpenSerialPort(ports.at(ComNumber - 1)))
+            throw EAPDException(ecPortOpenFailed, QStringLiteral("Unable to open port COM%1").arg(ComNumber));
+    }
+    m_open = true;
+}
+
+void TApdComPort::PutBlock(const QByteArray &data)
+{
+    if (m_open)
+        m_out.append(data);
+}
+
+void TApdComPort::ReceiveBlock(const QByteArray &data)
+{
+    if (m_open)
+        m_in.append(data);
+}
+
+} // namespace tollvane::line

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "line/Component.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// The serial port component beneath the line device and the fax engine. On a call the
+// line device hands it the call's data channel (the communications handle the telephony
+// service gives for "comm/datamodem"); opening the port then uses that handle instead of
+// opening a serial device by number.
+namespace tollvane::line {
+
+enum TTapiMode { tmAuto, tmOn, tmOff };
+
+// Handle values of TapiCommHandle.
+constexpr std::int32_t kNoCommHandle = 0;
+constexpr std::int32_t kInvalidCommHandle = -1; // all bits set: the service had none
+
+// Raised when the port cannot be opened.
+constexpr int ecPortOpenFailed = -1002;
+
+class TApdComPort : public TApdComponent {
+public:
+    explicit TApdComPort(TComponentOwner *owner = nullptr);
+    ~TApdComPort() override;
+
+    TTapiMode TapiMode = tmAuto;
+    bool AutoOpen = true;
+    // Serial device by number (1-based, the order of serialPortDevices()), used when no
+    // communications handle is set.
+    int ComNumber = 0;
+    // Name of the device the port runs on (the line device gives it the line's name).
+    QString DeviceName;
+    // From the telephony service; kNoCommHandle when none.
+    std::int32_t TapiCommHandle = kNoCommHandle;
+
+    bool Open() const { return m_open; }
+    // Opening fails (EAPDException ecPortOpenFailed) with an invalid handle, or without a
+    // handle when ComNumber names no serial device that can be opened.
+    void SetOpen(bool open);
+
+    void FlushInBuffer() { m_in.clear(); }
+    void FlushOutBuffer() { m_out.clear(); }
+    qsizetype InBuffUsed() const { return m_in.size(); }
+    qsizetype OutBuffUsed() const { return m_out.size(); }
+
+    // Data for the port's buffers (the fax engine's port layer fills and drains them).
+    void PutBlock(const QByteArray &data);
+    void ReceiveBlock(const QByteArray &data);
+
+private:
+    bool m_open = false;
+    QByteArray m_in;
+    QByteArray m_out;
+};
+
+} // namespace tollvane::line
