@@ -1,6 +1,7 @@
 #include "line/analysis/CallProgressAnalyzer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -40,30 +41,40 @@ void CallProgressAnalyzer::countRange(const std::int16_t *s, int from, int to, C
     const int loudLimit = m_limits.loudLimit;
     const int toneSwing = 2 * jumpLimit;
     const int fullScale = m_limits.fullScale;
-    const double peakMatch = jumpLimit / 4.0;
-    for (int i = from; i <= to; ++i) {
+    // A peak matches the next one when their difference is below JumpLimit/4 (a real
+    // number): for integer differences that is at most ceil(JumpLimit/4) - 1.
+    const int peakMatch = static_cast<int>(std::ceil(jumpLimit / 4.0)) - 1;
+    // Speech makes every test here a coin toss: the counts are added as 0/1 instead of
+    // branched on, which keeps the loop at the same cost for speech, tone and silence.
+    int loud = 0, jump = 0, flats = 0, peaks = 0;
+    for (int i = from; i < to + 1; ++i) {
         const int x = s[i];
-        const int dPrev = std::abs(s[i - 1] - x);
-        const int dNext = std::abs(s[i + 1] - x);
+        const int prev = s[i - 1], next1 = s[i + 1];
+        const int dPrev = std::abs(prev - x);
+        const int dNext = std::abs(next1 - x);
         const int dFour = std::abs(s[i + 4] - x);
-        if (std::abs(x) > loudLimit)
-            ++c.loud;
-        if (dPrev > jumpLimit || dFour > jumpLimit || dNext > jumpLimit)
-            ++c.jump;
-        if (dPrev < flatLimit && dFour < flatLimit && dNext < flatLimit)
-            ++flat;
-        if (x >= s[i - 1] && x >= s[i + 1]) {
-            // A tone peak: a trough half a period on and the same height one period on,
-            // for a period of 18 or 20 samples.
-            const int period = (x - s[i + 10]) > (x - s[i + 9]) ? 20 : 18;
-            const int half = period / 2;
-            const int trough = s[i + half];
-            if (x - trough > toneSwing &&
-                (trough == -fullScale || (s[i + half - 2] > trough && s[i + half + 2] > trough)) &&
-                (peakMatch > std::abs(x - s[i + period]) || peakMatch > std::abs(x - s[i + period - 1])))
-                ++peak;
-        }
+        loud += std::abs(x) > loudLimit;
+        jump += (dPrev > jumpLimit) | (dFour > jumpLimit) | (dNext > jumpLimit);
+        flats += (dPrev < flatLimit) & (dFour < flatLimit) & (dNext < flatLimit);
+        // A tone peak: a trough half a period on and the same height one period on, for
+        // a period of 20 samples when s[i+10] is the lower of s[i+9], s[i+10], else 18.
+        const int s7 = s[i + 7], s8 = s[i + 8], s9 = s[i + 9], s10 = s[i + 10], s11 = s[i + 11],
+                  s12 = s[i + 12], s17 = s[i + 17], s18 = s[i + 18], s19 = s[i + 19], s20 = s[i + 20];
+        // Chosen by masks rather than branches so that the compiler vectorizes the loop.
+        const int longPeriod = -((x - s10) > (x - s9)); // all bits set when true
+        const int trough = (s10 & longPeriod) | (s9 & ~longPeriod);
+        const int before = (s8 & longPeriod) | (s7 & ~longPeriod);
+        const int after = (s12 & longPeriod) | (s11 & ~longPeriod);
+        const int next = (s20 & longPeriod) | (s18 & ~longPeriod);
+        const int nextButOne = (s19 & longPeriod) | (s17 & ~longPeriod);
+        peaks += (x >= prev) & (x >= next1) & (x - trough > toneSwing) &
+                 ((trough == -fullScale) | ((before > trough) & (after > trough))) &
+                 ((std::abs(x - next) <= peakMatch) | (std::abs(x - nextButOne) <= peakMatch));
     }
+    c.loud += loud;
+    c.jump += jump;
+    flat += flats;
+    peak += peaks;
 }
 
 CallProgressAnalyzer::Counts CallProgressAnalyzer::count(const std::int16_t *s) const
