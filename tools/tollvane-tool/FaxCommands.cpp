@@ -1,19 +1,255 @@
 #include "Commands.h"
 
-#include <cstdio>
+#include "fax/FaxConverter.h"
+#include "fax/FaxError.h"
+#include "fax/FaxPageImage.h"
+#include "fax/FaxReader.h"
+#include "fax/TiffInterchange.h"
 
+#include <QFile>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// The fax page file on the command line: inspect, decode to PBM, encode from PBM, and
+// TIFF-F interchange. Errors go to stderr with exit status 1; usage errors return 2.
 namespace tollvane::tool {
 
-static int notYet(const char *name)
+namespace {
+
+int usageError(const char *usage)
 {
-    std::fprintf(stderr, "tollvane-tool: %s is not available yet\n", name);
-    return 3;
+    std::fprintf(stderr, "usage: tollvane-tool %s\n", usage);
+    return 2;
 }
 
-int faxInfo(const QStringList &) { return notYet("fax-info"); }
-int faxDecode(const QStringList &) { return notYet("fax-decode"); }
-int faxEncode(const QStringList &) { return notYet("fax-encode"); }
-int faxToTiff(const QStringList &) { return notYet("fax-to-tiff"); }
-int tiffToFax(const QStringList &) { return notYet("tiff-to-fax"); }
+int failed(const QString &text)
+{
+    std::fprintf(stderr, "tollvane-tool: %s\n", qPrintable(text));
+    return 1;
+}
+
+// A binary PBM (P4) held in memory: rows of (width + 7) / 8 bytes, 1 = black.
+struct Pbm {
+    int width = 0;
+    int height = 0;
+    QByteArray bits;
+};
+
+// Reads the next header token, skipping white space and comments.
+bool pbmToken(const QByteArray &data, qsizetype &pos, QByteArray &token)
+{
+    token.clear();
+    while (pos < data.size()) {
+        const char c = data[pos];
+        if (c == '#') {
+            while (pos < data.size() && data[pos] != '\n')
+                ++pos;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    while (pos < data.size() && !QByteArrayView(" \t\r\n#").contains(data[pos]))
+        token.append(data[pos++]);
+    return !token.isEmpty();
+}
+
+bool readPbm(const QString &path, Pbm &out, QString &error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot open %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    qsizetype pos = 0;
+    QByteArray magic, w, h;
+    bool okW = false, okH = false;
+    if (!pbmToken(data, pos, magic) || magic != "P4" || !pbmToken(data, pos, w) || !pbmToken(data, pos, h)) {
+        error = QStringLiteral("%1 is not a binary PBM (P4)").arg(path);
+        return false;
+    }
+    out.width = w.toInt(&okW);
+    out.height = h.toInt(&okH);
+    if (!okW || !okH || out.width <= 0 || out.height < 0 || out.width > 1728 || out.height > 100000) {
+        error = QStringLiteral("%1: a page must be 1 to 1728 pixels wide").arg(path);
+        return false;
+    }
+    ++pos; // the single white space after the height
+    const qsizetype need = qsizetype((out.width + 7) / 8) * out.height;
+    if (data.size() - pos < need) {
+        error = QStringLiteral("%1: pixel data is cut short").arg(path);
+        return false;
+    }
+    out.bits = data.mid(pos, need);
+    return true;
+}
+
+// The PBM pages as converter input: every row, then the end-of-page marker line.
+class PbmPagesInput : public fax::ConverterInput {
+public:
+    PbmPagesInput(const std::vector<Pbm> &pages, bool doubleWidth) : m_pages(pages), m_doubleWidth(doubleWidth) {}
+
+    LineResult nextLine(std::span<std::uint8_t> line) override
+    {
+        const Pbm &p = m_pages[m_page];
+        if (m_row >= p.height) {
+            ++m_page;
+            m_row = 0;
+            return {true, m_page < m_pages.size()};
+        }
+        const int rowBytes = (p.width + 7) / 8;
+        const auto *src = reinterpret_cast<const std::uint8_t *>(p.bits.constData()) + qsizetype(m_row) * rowBytes;
+        std::memcpy(line.data(), src, std::size_t(rowBytes));
+        if (p.width % 8) // padding bits of the PBM row are not pixels
+            line[std::size_t(rowBytes - 1)] &= std::uint8_t(0xFF << (8 - p.width % 8));
+        ++m_row;
+        m_done += rowBytes;
+        return {};
+    }
+    bool wantsDoubleWidth(const fax::ConverterSettings &) const override { return m_doubleWidth; }
+    qint64 bytesDone() const override { return m_done; }
+    qint64 bytesToDo() const override
+    {
+        qint64 total = 0;
+        for (const Pbm &p : m_pages)
+            total += p.bits.size();
+        return total;
+    }
+
+private:
+    const std::vector<Pbm> &m_pages;
+    bool m_doubleWidth;
+    std::size_t m_page = 0;
+    int m_row = 0;
+    qint64 m_done = 0;
+};
+
+bool parseInt(const QString &text, int &out)
+{
+    bool ok = false;
+    out = text.toInt(&ok);
+    return ok;
+}
+
+template <typename Fn>
+int runGuarded(Fn &&fn)
+{
+    try {
+        return fn();
+    } catch (const fax::FaxError &e) {
+        return failed(e.message());
+    }
+}
+
+} // namespace
+
+int faxInfo(const QStringList &args)
+{
+    if (args.size() != 1)
+        return usageError("fax-info FILE.fax");
+    return runGuarded([&] {
+        fax::FaxReader reader(args[0]);
+        const int pages = reader.pageCount();
+        std::printf("pages %d\n", pages);
+        for (int n = 1; n <= pages; ++n) {
+            const fax::PageDecodeResult r = reader.decodePage(n, {});
+            std::printf("page %d flags %u length %u lines %d\n", n, unsigned(r.header.flags),
+                        unsigned(r.header.dataLength), r.counts.linesDelivered);
+        }
+        return 0;
+    });
+}
+
+int faxDecode(const QStringList &args)
+{
+    int page = 0;
+    if (args.size() != 3 || !parseInt(args[1], page))
+        return usageError("fax-decode FILE.fax PAGE OUT.pbm");
+    return runGuarded([&] {
+        fax::FaxReader reader(args[0]);
+        const fax::PageImage pi = fax::decodePageImage(reader, page);
+        if (pi.image.isNull())
+            return failed(QStringLiteral("page %1 holds no line").arg(page));
+        QFile out(args[2]);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return failed(QStringLiteral("cannot create %1: %2").arg(args[2], out.errorString()));
+        const QImage &img = pi.image;
+        out.write(QStringLiteral("P4\n%1 %2\n").arg(img.width()).arg(img.height()).toLatin1());
+        const int rowBytes = (img.width() + 7) / 8;
+        for (int y = 0; y < img.height(); ++y)
+            out.write(reinterpret_cast<const char *>(img.constScanLine(y)), rowBytes);
+        if (!out.flush() || out.error() != QFileDevice::NoError)
+            return failed(QStringLiteral("cannot write %1: %2").arg(args[2], out.errorString()));
+        return 0;
+    });
+}
+
+int faxEncode(const QStringList &args)
+{
+    const char *usage = "fax-encode [--margin N] [--top N] [--double-width] [--station TEXT] OUT.fax PAGE.pbm...";
+    fax::FaxConverter converter;
+    bool doubleWidth = false;
+    QStringList files;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--margin") || a == QLatin1String("--top")) {
+            int v = 0;
+            if (i + 1 >= args.size() || !parseInt(args[i + 1], v) || v < 0)
+                return usageError(usage);
+            (a == QLatin1String("--margin") ? converter.settings.LeftMargin : converter.settings.TopMargin) = v;
+            ++i;
+        } else if (a == QLatin1String("--double-width")) {
+            doubleWidth = true;
+        } else if (a == QLatin1String("--station")) {
+            if (i + 1 >= args.size())
+                return usageError(usage);
+            converter.settings.StationId = args[++i].toLatin1().left(fax::kStationIdCapacity);
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usageError(usage);
+        } else {
+            files << a;
+        }
+    }
+    if (files.size() < 2)
+        return usageError(usage);
+    std::vector<Pbm> pages;
+    for (qsizetype i = 1; i < files.size(); ++i) {
+        Pbm p;
+        QString error;
+        if (!readPbm(files[i], p, error))
+            return failed(error);
+        pages.push_back(std::move(p));
+    }
+    converter.yield = [] {};
+    return runGuarded([&] {
+        PbmPagesInput input(pages, doubleWidth);
+        converter.convert(input, files[0]);
+        return 0;
+    });
+}
+
+int faxToTiff(const QStringList &args)
+{
+    if (args.size() != 2)
+        return usageError("fax-to-tiff FILE.fax OUT.tif");
+    return runGuarded([&] {
+        fax::faxToTiff(args[0], args[1]);
+        return 0;
+    });
+}
+
+int tiffToFax(const QStringList &args)
+{
+    if (args.size() != 2)
+        return usageError("tiff-to-fax IN.tif OUT.fax");
+    return runGuarded([&] {
+        fax::tiffToFax(args[0], args[1]);
+        return 0;
+    });
+}
 
 } // namespace tollvane::tool

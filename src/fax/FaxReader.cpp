@@ -1,0 +1,150 @@
+#include "fax/FaxReader.h"
+
+#include "fax/FaxError.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+
+namespace tollvane::fax {
+
+namespace {
+constexpr int kYieldEvery = 16;
+}
+
+FaxReader::FaxReader(const QString &path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throwFileError(QStringLiteral("cannot open %1").arg(path), file->errorString());
+    m_owned = std::move(file);
+    m_device = m_owned.get();
+}
+
+FaxReader::FaxReader(QIODevice &device) : m_device(&device) {}
+
+FaxReader::~FaxReader() = default;
+
+const FaxFileHeader &FaxReader::header()
+{
+    if (m_headerRead)
+        return m_header;
+    seekTo(0);
+    std::array<char, kFileHeaderSize> bytes{};
+    qint64 got = 0;
+    while (got < kFileHeaderSize) {
+        const qint64 n = readSome(bytes.data() + got, kFileHeaderSize - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got < kFileHeaderSize || !FaxFileHeader::parse(bytes.data(), m_header))
+        throwBadFormat(QStringLiteral("not a fax page file"));
+    m_headerRead = true;
+    return m_header;
+}
+
+FaxPageHeader FaxReader::locatePage(int n, qint64 *headerOffset)
+{
+    const FaxFileHeader &h = header();
+    if (n <= 0)
+        n = 1;
+    if (n > h.pageCount)
+        throwBadFormat(QStringLiteral("page %1 is not in the file (%2 pages)").arg(n).arg(h.pageCount));
+    const qint64 size = m_device->size();
+    qint64 offset = h.firstPageOffset;
+    for (int page = 1;; ++page) {
+        if (offset + kPageHeaderSize > size)
+            throwBadFormat(QStringLiteral("page %1 is missing from the file").arg(page));
+        seekTo(offset);
+        std::array<char, kPageHeaderSize> bytes{};
+        if (readSome(bytes.data(), kPageHeaderSize) != kPageHeaderSize)
+            throwBadFormat(QStringLiteral("page %1 is missing from the file").arg(page));
+        const FaxPageHeader ph = FaxPageHeader::parse(bytes.data());
+        if (page == n) {
+            if (headerOffset)
+                *headerOffset = offset;
+            return ph;
+        }
+        offset += kPageHeaderSize + qint64(ph.dataLength);
+    }
+}
+
+PageDecodeResult FaxReader::decodePage(int n, const LineConsumer &consumer)
+{
+    PageDecodeResult result;
+    result.header = locatePage(n);
+    int delivered = 0;
+    FaxLineDecoder decoder([&](std::span<const std::uint8_t> line, int width) {
+        const bool more = !consumer || consumer(line, width);
+        if (m_yield && ++delivered % kYieldEvery == 0)
+            m_yield();
+        return more;
+    });
+    // The data cannot be longer than what the file still holds.
+    const qint64 length = std::min<qint64>(result.header.dataLength, m_device->size() - m_device->pos());
+    if (result.header.lineRecords())
+        readRecords(decoder, length, result);
+    else
+        readStream(decoder, result.header.dataLength);
+    decoder.finish();
+    result.counts = decoder.counts();
+    result.endOfPage = decoder.endOfPageSeen();
+    result.stopped = decoder.stoppedBySink();
+    if (length < qint64(result.header.dataLength) && result.header.lineRecords())
+        result.truncated = true;
+    return result;
+}
+
+void FaxReader::readRecords(FaxLineDecoder &decoder, qint64 length, PageDecodeResult &result)
+{
+    std::array<std::uint8_t, kIoBlockSize> block{};
+    qint64 left = length;
+    while (left >= 2 && !decoder.ended()) {
+        std::uint8_t word[2];
+        if (readSome(reinterpret_cast<char *>(word), 2) != 2) {
+            result.truncated = true;
+            return;
+        }
+        left -= 2;
+        const qint64 count = std::min<qint64>({qFromLittleEndian<std::uint16_t>(word), kIoBlockSize, left});
+        const qint64 got = count > 0 ? readSome(reinterpret_cast<char *>(block.data()), count) : 0;
+        decoder.feed(block.data(), std::size_t(got));
+        if (got < count) {
+            result.truncated = true;
+            return;
+        }
+        left -= count;
+    }
+}
+
+void FaxReader::readStream(FaxLineDecoder &decoder, qint64 length)
+{
+    std::array<std::uint8_t, kIoBlockSize> block{};
+    qint64 left = length;
+    while (left > 0 && !decoder.ended()) {
+        const qint64 got = readSome(reinterpret_cast<char *>(block.data()), std::min<qint64>(left, kIoBlockSize));
+        if (got == 0)
+            throwBadFormat(QStringLiteral("page data ends before its length"));
+        decoder.feed(block.data(), std::size_t(got));
+        left -= got;
+    }
+}
+
+void FaxReader::seekTo(qint64 offset)
+{
+    if (!m_device->seek(offset))
+        throwFileError(QStringLiteral("cannot seek in the fax page file"), m_device->errorString());
+}
+
+qint64 FaxReader::readSome(char *data, qint64 size)
+{
+    const qint64 n = m_device->read(data, size);
+    if (n < 0)
+        throwFileError(QStringLiteral("cannot read the fax page file"), m_device->errorString());
+    return n;
+}
+
+} // namespace tollvane::fax

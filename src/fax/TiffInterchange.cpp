@@ -1,0 +1,174 @@
+#include "fax/TiffInterchange.h"
+
+#include "fax/FaxError.h"
+#include "fax/FaxPageImage.h"
+#include "fax/FaxReader.h"
+#include "fax/FaxWriter.h"
+
+#include <QFile>
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace tollvane::fax {
+
+namespace {
+
+constexpr float kFaxXResolution = 204.0f;
+constexpr float kStandardYResolution = 98.0f;
+constexpr float kFineYResolution = 196.0f;
+constexpr float kFineThreshold = 150.0f; // lines per inch
+
+// libtiff reports through handlers; keep the last error of one file for our exception.
+struct TiffErrors {
+    QString last;
+};
+
+int onTiffError(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    auto *errors = static_cast<TiffErrors *>(user);
+    errors->last = module ? QString::fromLocal8Bit(module) + QStringLiteral(": ") + QString::fromLocal8Bit(text)
+                          : QString::fromLocal8Bit(text);
+    return 1;
+}
+
+int onTiffWarning(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1; // unknown tags and the like are of no interest here
+}
+
+struct TiffCloser {
+    void operator()(TIFF *t) const { TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffPtr openTiff(const QString &path, const char *mode, TiffErrors &errors)
+{
+    TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, onTiffError, &errors);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, onTiffWarning, &errors);
+    TIFF *t = TIFFOpenExt(QFile::encodeName(path).constData(), mode, opts);
+    TIFFOpenOptionsFree(opts);
+    if (!t)
+        throwFileError(QStringLiteral("cannot open %1").arg(path),
+                       errors.last.isEmpty() ? QStringLiteral("TIFF open failed") : errors.last);
+    return TiffPtr(t);
+}
+
+[[noreturn]] void tiffFailed(const QString &what, const TiffErrors &errors)
+{
+    throw FaxError(FaxErrorKind::BadFormat, errors.last.isEmpty() ? what : what + QStringLiteral(": ") + errors.last);
+}
+
+} // namespace
+
+int faxToTiff(const QString &faxPath, const QString &tiffPath)
+{
+    FaxReader reader(faxPath);
+    const int pages = reader.pageCount();
+    TiffErrors errors;
+    TiffPtr tif = openTiff(tiffPath, "w", errors);
+    for (int page = 1; page <= pages; ++page) {
+        // One page is kept in memory at a time, as packed lines of the page's width.
+        qint64 headerOffset = 0;
+        const FaxPageHeader ph = reader.locatePage(page, &headerOffset);
+        const int width = ph.wide() ? kWideWidth : kStandardWidth;
+        const std::size_t rowBytes = std::size_t(width / 8);
+        std::vector<std::uint8_t> rows;
+        int lines = 0;
+        reader.decodePage(page, [&](std::span<const std::uint8_t> line, int) {
+            rows.resize((std::size_t(lines) + 1) * rowBytes, 0);
+            std::copy_n(line.data(), std::min(line.size(), rowBytes), rows.data() + std::size_t(lines) * rowBytes);
+            return ++lines < PageRaster::kMaxLines;
+        });
+        if (lines == 0) { // a TIFF page needs a row; an empty fax page is one white line
+            rows.assign(rowBytes, 0);
+            lines = 1;
+        }
+        TIFF *t = tif.get();
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, std::uint32_t(lines));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+        TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
+        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, kFaxXResolution);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, ph.fine() ? kFineYResolution : kStandardYResolution);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, std::uint32_t(lines));
+        TIFFSetField(t, TIFFTAG_PAGENUMBER, std::uint16_t(page - 1), std::uint16_t(pages));
+        TIFFSetField(t, TIFFTAG_SOFTWARE, "Tollvane");
+        for (int y = 0; y < lines; ++y)
+            if (TIFFWriteScanline(t, rows.data() + std::size_t(y) * rowBytes, std::uint32_t(y), 0) < 0)
+                tiffFailed(QStringLiteral("cannot write %1").arg(tiffPath), errors);
+        if (!TIFFWriteDirectory(t))
+            tiffFailed(QStringLiteral("cannot write %1").arg(tiffPath), errors);
+    }
+    return pages;
+}
+
+int tiffToFax(const QString &tiffPath, const QString &faxPath, const QByteArray &stationId)
+{
+    TiffErrors errors;
+    TiffPtr tif = openTiff(tiffPath, "r", errors);
+    TIFF *t = tif.get();
+    FaxWriter writer;
+    writer.create(faxPath);
+    const LineCoding exact{0, false};
+    int pages = 0;
+    do {
+        std::uint32_t width = 0, length = 0;
+        std::uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE, unit = RESUNIT_INCH;
+        float yres = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &length);
+        TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+        TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres);
+        if (bits != 1 || samples != 1 || width == 0 || TIFFIsTiled(t))
+            throw FaxError(FaxErrorKind::BadFormat,
+                           QStringLiteral("%1: page %2 is not a bilevel striped image").arg(tiffPath).arg(pages + 1));
+        const float linesPerInch = unit == RESUNIT_CENTIMETER ? yres * 2.54f : yres;
+        const bool wide = width > std::uint32_t(kStandardWidth);
+        const int faxWidth = wide ? kWideWidth : kStandardWidth;
+        const std::uint32_t keep = std::min<std::uint32_t>(width, std::uint32_t(faxWidth));
+        writer.setPageFlags(std::uint16_t((wide ? kPageWide : 0) | (linesPerInch >= kFineThreshold ? kPageFine : 0)));
+
+        std::vector<std::uint8_t> scan(std::size_t(std::max<tmsize_t>(TIFFScanlineSize(t), 1)));
+        std::vector<std::uint8_t> line(std::size_t(faxWidth / 8));
+        const bool invert = photometric == PHOTOMETRIC_MINISBLACK;
+        for (std::uint32_t y = 0; y < length; ++y) {
+            if (TIFFReadScanline(t, scan.data(), y, 0) < 0)
+                tiffFailed(QStringLiteral("cannot read %1").arg(tiffPath), errors);
+            std::fill(line.begin(), line.end(), 0);
+            const std::size_t full = keep / 8;
+            for (std::size_t i = 0; i < full; ++i)
+                line[i] = invert ? std::uint8_t(~scan[i]) : scan[i];
+            if (const unsigned rest = keep % 8) {
+                const std::uint8_t mask = std::uint8_t(0xFF << (8 - rest));
+                line[full] = std::uint8_t((invert ? ~scan[full] : scan[full]) & mask);
+            }
+            writer.addLine(line, faxWidth, exact);
+        }
+        writer.endPage();
+        ++pages;
+    } while (TIFFReadDirectory(t));
+    writer.finish(stationId);
+    return pages;
+}
+
+} // namespace tollvane::fax
