@@ -1,12 +1,148 @@
+#include "platform/ErrorReport.h"
+#include "platform/Fonts.h"
+#include "platform/HomeFolder.h"
+
 #include <QApplication>
 #include <QMainWindow>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#ifndef TOLLVANE_VERSION
+#define TOLLVANE_VERSION "0.0.0"
+#endif
+
+namespace {
+
+const char kUsage[] = "Usage: tollvane [--home DIR] [tel:NUMBER | --dial NUMBER]\n"
+                      "\n"
+                      "Tollvane, a desktop telephone assistant: answering machine, dialling assistant,\n"
+                      "caller ID, contacts, call logs and fax.\n"
+                      "\n"
+                      "  --home DIR       keep all data in DIR (default: $XDG_DATA_HOME/tollvane,\n"
+                      "                   usually ~/.local/share/tollvane)\n"
+                      "  tel:NUMBER       a number to dial (from a tel: link)\n"
+                      "  --dial NUMBER    a number to dial\n"
+                      "  --version        print the version and exit\n"
+                      "  --help           print this help and exit\n";
+
+// Qt's own options that take a value; QApplication reads and removes them.
+bool isQtOptionWithValue(const char *a)
+{
+    for (const char *o : {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+                          "-qwindowtitle", "-qwindowicon", "-style", "-stylesheet", "-display", "-geometry", "-session"})
+        if (std::strcmp(a, o) == 0)
+            return true;
+    return false;
+}
+
+bool isQtFlag(const char *a)
+{
+    for (const char *o : {"-reverse", "-nograb", "-dograb", "-sync", "-widgetcount"})
+        if (std::strcmp(a, o) == 0)
+            return true;
+    return false;
+}
+
+struct Options {
+    QString home;
+    bool version = false;
+    bool help = false;
+    std::string error;
+};
+
+// Looks at the arguments before any display is opened. The numbers to dial (tel:NUMBER,
+// --dial NUMBER) are let through untouched for the main window.
+Options parse(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0) {
+            o.version = true;
+        } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            o.help = true;
+        } else if (std::strcmp(a, "--home") == 0) {
+            if (i + 1 >= argc) {
+                o.error = "--home needs a folder";
+                return o;
+            }
+            o.home = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strncmp(a, "--home=", 7) == 0) {
+            o.home = QString::fromLocal8Bit(a + 7);
+        } else if (std::strcmp(a, "--dial") == 0) {
+            ++i; // its number is the main window's
+        } else if (std::strncmp(a, "--dial=", 7) == 0 || std::strncmp(a, "tel:", 4) == 0) {
+            // the main window's
+        } else if (isQtOptionWithValue(a)) {
+            ++i;
+        } else if (isQtFlag(a)) {
+        } else if (a[0] == '-' && a[1] != '\0') {
+            o.error = std::string("unknown option ") + a;
+            return o;
+        }
+        // Other plain arguments are left to the main window.
+    }
+    if (o.home.isEmpty() && o.error.empty())
+        o.home = tollvane::home::defaultHomeFolder();
+    return o;
+}
+
+// The backstop behind `guarded`: an exception that a handler let escape ends that
+// handler only, never the event loop.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        bool handled = false;
+        tollvane::guarded([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    const Options options = parse(argc, argv);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "tollvane: %s\nTry 'tollvane --help'.\n", options.error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("tollvane %s\n", TOLLVANE_VERSION);
+        return 0;
+    }
+
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tollvane"));
+    QApplication::setApplicationVersion(QStringLiteral(TOLLVANE_VERSION));
+    tollvane::setErrorReporter([](const QString &text) {
+        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("提示："), text);
+    });
+    tollvane::fonts::installSubstitutions();
+
+    try {
+        const tollvane::home::Prepared home = tollvane::home::prepare(
+            options.home, tollvane::home::findShareFolder(QCoreApplication::applicationDirPath()));
+        if (!home.missing.isEmpty())
+            std::fprintf(stderr, "tollvane: shipped files not found: %s\n",
+                         home.missing.join(QStringLiteral(", ")).toLocal8Bit().constData());
+    } catch (const tollvane::home::HomeFolderError &e) {
+        tollvane::reportError(e.message());
+        return 1;
+    }
+
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tollvane"));
+    window.resize(828, 537);
     window.show();
     return app.exec();
 }

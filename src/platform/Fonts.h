@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's texts and fax pages name the Song typeface by its Windows names. They are
+// mapped once, at start, to the Song/Ming face the program ships with (fonts-arphic-uming),
+// so the result never depends on what fontconfig would pick as a fallback.
+namespace tollvane::fonts {
+
+inline constexpr char kSongFamily[] = "AR PL UMing CN";
+
+// "宋体", "新宋体" and "SimSun".
+QStringList songAliases();
+
+// Installs the substitutions (QFont::insertSubstitution). Needs a QGuiApplication.
+void installSubstitutions();
+
+} // namespace tollvane::fonts
