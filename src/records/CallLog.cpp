@@ -1,9 +1,9 @@
 #include "records/CallLog.h"
 
+#include "platform/DateTimeFormat.h"
 #include "platform/Gbk.h"
 
 #include <QFile>
-#include <QLocale>
 
 namespace tollvane::records {
 namespace {
@@ -21,12 +21,7 @@ QDateTime now() { return clock() ? clock()() : QDateTime::currentDateTime(); }
 }
 } // namespace
 
-QString logTimestamp(const QDateTime &when)
-{
-    const QLocale locale = QLocale::system();
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(when.time(), QLocale::LongFormat);
-}
+QString logTimestamp(const QDateTime &when) { return datetime::shortDateLongTime(when); }
 
 void setLogClockForTesting(std::function<QDateTime()> c) { clock() = std::move(c); }
 

@@ -1,6 +1,6 @@
 #include "records/CallLog.h"
 
-#include "contacts/ContactLookup.h"
+#include "contacts/ContactLookups.h"
 
 namespace tollvane::records {
 

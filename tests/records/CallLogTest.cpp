@@ -1,6 +1,8 @@
 #include "records/CallLog.h"
 
+#include "platform/DateTimeFormat.h"
 #include "platform/Gbk.h"
+#include "records/ContactFixture.h"
 #include "records/WorkFolder.h"
 
 #include <QDir>
@@ -44,10 +46,11 @@ TEST(CallLogLine, IsBracketedGbkWithCrLf)
 
 TEST(CallLogLine, TimestampIsShortDateBlankLongTime)
 {
-    const QDateTime when(QDate(2005, 6, 1), QTime(14, 3, 7));
-    const QLocale locale = QLocale::system();
-    EXPECT_EQ(logTimestamp(when), locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                                      locale.toString(when.time(), QLocale::LongFormat));
+    // The PRC defaults: no leading zeros in the date and the hour.
+    datetime::setFormatsForTesting(QStringLiteral("yyyy-M-d"), QStringLiteral("H:mm:ss"));
+    EXPECT_EQ(logTimestamp(QDateTime(QDate(2005, 6, 1), QTime(14, 3, 7))), QStringLiteral("2005-6-1 14:03:07"));
+    EXPECT_EQ(logTimestamp(QDateTime(QDate(2005, 10, 12), QTime(9, 0, 0))), QStringLiteral("2005-10-12 9:00:00"));
+    datetime::setFormatsForTesting(QString(), QString());
 }
 
 class CallLogFiles : public ::testing::Test {
@@ -80,6 +83,34 @@ TEST_F(CallLogFiles, FirstCallCreatesTheFileWithOneLineThenAppends)
     EXPECT_EQ(WorkFolder::read(kIncomingLogFile), first + lineAt(m_now, QString(), QStringLiteral("67890")));
     EXPECT_NE(earlier, m_now);
     EXPECT_FALSE(QFile::exists(kOutgoingLogFile));
+}
+
+TEST_F(CallLogFiles, OutgoingLogLooksTheNameUp)
+{
+    struct Case {
+        const char *what;
+        bool contactFile;
+        QString number;
+        QString name;
+    };
+    const Case cases[] = {
+        {"no contact file: empty name", false, QStringLiteral("12345"), QString()},
+        {"known number", true, QStringLiteral("12345"), QStringLiteral("张三")},
+        {"second number field", true, QStringLiteral("13900000000"), QStringLiteral("张三")},
+        {"unknown number", true, QStringLiteral("555"), QStringLiteral("新号码")},
+        {"instant recording", true, QStringLiteral("99"), QStringLiteral("新号码")},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(QStringLiteral("kqd2005.txl"));
+        QFile::remove(kOutgoingLogFile);
+        if (c.contactFile)
+            WorkFolder::write(QStringLiteral("kqd2005.txl"),
+                              tollvane::testing::contactBytes(QStringLiteral("张三"), QStringLiteral("我的朋友"),
+                                                              QStringLiteral("12345"), QStringLiteral("13900000000")));
+        WriteOutgoingLog(c.number);
+        EXPECT_EQ(WorkFolder::read(kOutgoingLogFile), lineAt(m_now, c.name, c.number)) << c.what;
+        EXPECT_FALSE(QFile::exists(kIncomingLogFile)) << c.what;
+    }
 }
 
 TEST_F(CallLogFiles, AppendKeepsWhatIsThereEvenWithoutFinalLineEnd)
