@@ -40,6 +40,12 @@ struct CallAudio {
     // Frames pushed into fromLine since the call began.
     std::atomic<std::uint64_t> framesReceived{0};
 
+    // Set (then woken) when the call is gone: nothing will be taken from toLine or put
+    // into fromLine any more, so wave devices hand back the blocks they hold instead of
+    // waiting for audio that never comes. The service sets it when the call is
+    // deallocated; a provider may set it earlier.
+    std::atomic<bool> ended{false};
+
     // Wakes the GUI side. A provider calls it after it pushed frames into fromLine or
     // took frames from toLine (framesSent advanced); every wave device listening to this
     // call then runs once on the GUI thread through one posted event. Coalesced: while a
