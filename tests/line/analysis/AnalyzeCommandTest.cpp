@@ -76,9 +76,10 @@ TEST_F(AnalyzeCommand, RingbackThenSilenceToTheEndOfTheFile)
 
     const Result r = runAnalyze({path("call.wav")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out,
-              QStringLiteral("6 ringback 1\n11 ringback 2\n20 silence\n20 answer\n21 silence\n22 silence\n"
-                             "23 silence\n"));
+    // Blocks 12 to 16 are the first five silent seconds in a row.
+    EXPECT_EQ(r.out.toStdString(),
+              "6 ringback 1\n11 ringback 2\n16 silence\n16 answer\n17 silence\n18 silence\n"
+              "19 silence\n20 silence\n21 silence\n22 silence\n23 silence\n");
 }
 
 TEST_F(AnalyzeCommand, IncomingStartsAnswered)
@@ -86,9 +87,9 @@ TEST_F(AnalyzeCommand, IncomingStartsAnswered)
     writeWave(path("in.wav"), test::render(13, test::cadence(450, 16384, 1, 4, 0)));
     const Result r = runAnalyze({QStringLiteral("--incoming"), path("in.wav")});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(r.out.toStdString(), "");
     const Result outgoing = runAnalyze({path("in.wav")});
-    EXPECT_EQ(outgoing.out, QStringLiteral("6 ringback 1\n11 ringback 2\n"));
+    EXPECT_EQ(outgoing.out.toStdString(), "6 ringback 1\n11 ringback 2\n");
 }
 
 TEST_F(AnalyzeCommand, RefusesOtherFormatsWithStatusTwo)

@@ -1,0 +1,218 @@
+#include "line/voice/RecordingRecovery.h"
+#include "line/voice/WaveRecordingFile.h"
+#include "platform/ApdException.h"
+#include "platform/Riff.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace tollvane::line {
+namespace {
+
+QByteArray samples(int count, int seed)
+{
+    QByteArray b(count * 2, '\0');
+    for (int i = 0; i < count; ++i)
+        qToLittleEndian<qint16>(static_cast<qint16>((i * 37 + seed) % 2000 - 1000),
+                                reinterpret_cast<uchar *>(b.data()) + 2 * i);
+    return b;
+}
+
+// Reads a wave file back through the RIFF reader: its format chunk and its samples.
+struct Wave {
+    QByteArray fmt;
+    QByteArray data;
+};
+Wave readWave(const QString &path)
+{
+    RiffFile f(path, RiffFile::Mode::Read);
+    f.descendForm(riff::kRiff, FourCC("WAVE"));
+    Wave w;
+    f.descend(FourCC("fmt "));
+    w.fmt = f.readAll();
+    f.ascend();
+    f.descend(FourCC("data"));
+    w.data = f.readAll();
+    return w;
+}
+
+class RecordingFiles : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QString wavers() const { return home.filePath(QStringLiteral("wavers")); }
+    QStringList listing() const { return QDir(wavers()).entryList(QDir::Files, QDir::Name); }
+};
+
+TEST_F(RecordingFiles, FinishedRecordingHasTheEighteenByteFormatAndItsSamples)
+{
+    WaveRecordingFile rec;
+    rec.create(wavers(), PcmFormat{}, 16000);
+    EXPECT_TRUE(QFileInfo(rec.path()).fileName().startsWith(QStringLiteral("~rec-")));
+    EXPECT_TRUE(rec.path().endsWith(QStringLiteral(".part.wav")));
+    const QByteArray a = samples(8000, 1), b = samples(4000, 2);
+    rec.append(a.constData(), a.size());
+    rec.append(b.constData(), b.size());
+    rec.close();
+
+    const Wave w = readWave(rec.path());
+    const QByteArray expectedFmt = QByteArray::fromHex("0100"
+                                                       "0100"
+                                                       "401f0000"
+                                                       "803e0000"
+                                                       "0200"
+                                                       "1000"
+                                                       "0000");
+    EXPECT_EQ(w.fmt, expectedFmt);
+    EXPECT_EQ(w.data, a + b);
+    EXPECT_EQ(QFileInfo(rec.path()).size(), WaveRecordingFile::kHeaderSize + 24000);
+}
+
+TEST_F(RecordingFiles, CrashLeftOverBecomesAMessageFile)
+{
+    QString part;
+    const QByteArray a = samples(12000, 3);
+    {
+        WaveRecordingFile rec;
+        rec.create(wavers(), PcmFormat{}, 16000);
+        rec.append(a.constData(), a.size());
+        rec.append(a.constData(), 1); // half a sample: the crash hit mid-write
+        part = rec.path();
+        EXPECT_TRUE(RecoverUnfinishedRecordings(wavers()).isEmpty())
+            << "a recording in progress is left alone";
+    } // never closed: the sizes on disk are the provisional ones
+    const QDateTime written = QFileInfo(part).lastModified();
+
+    const QStringList made = RecoverUnfinishedRecordings(wavers());
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made[0], MessageFileName(wavers(), written, QString()));
+    EXPECT_FALSE(QFile::exists(part));
+    const Wave w = readWave(made[0]);
+    EXPECT_EQ(w.fmt.size(), 18);
+    EXPECT_EQ(w.data, a);
+    EXPECT_TRUE(RecoverUnfinishedRecordings(wavers()).isEmpty());
+}
+
+TEST_F(RecordingFiles, RecoveryNeverOverwritesAMessage)
+{
+    QStringList parts;
+    for (int i = 0; i < 2; ++i) {
+        WaveRecordingFile rec;
+        rec.create(wavers(), PcmFormat{}, 16000);
+        const QByteArray a = samples(800, i);
+        rec.append(a.constData(), a.size());
+        parts << rec.path();
+    }
+    // Both written within the same second, or the second one a second later.
+    const QStringList made = RecoverUnfinishedRecordings(wavers());
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_NE(made[0], made[1]);
+    EXPECT_EQ(listing().size(), 2);
+}
+
+TEST_F(RecordingFiles, EmptyAndForeignLeftOversAreNotMadeMessages)
+{
+    QDir().mkpath(wavers());
+    {
+        WaveRecordingFile rec; // header only: nothing was recorded
+        rec.create(wavers(), PcmFormat{}, 16000);
+    }
+    // Made by processes that are gone (no such pid).
+    QFile cut(QDir(wavers()).filePath(QStringLiteral("~rec-2147483646-1.part.wav")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write("RIFF", 4); // died inside the header
+    cut.close();
+    QFile foreign(QDir(wavers()).filePath(QStringLiteral("~rec-2147483645-1.part.wav")));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write(QByteArray(200, 'x'));
+    foreign.close();
+
+    // Still being written by another running program (our parent stands in for it).
+    const QString live = QStringLiteral("~rec-%1-1.part.wav").arg(getppid());
+    {
+        WaveRecordingFile rec;
+        rec.create(QDir::tempPath() + QStringLiteral("/tollvane-live"), PcmFormat{}, 16000);
+        const QByteArray a = samples(800, 9);
+        rec.append(a.constData(), a.size());
+        ASSERT_TRUE(QFile::rename(rec.path(), QDir(wavers()).filePath(live)));
+    }
+
+    EXPECT_TRUE(RecoverUnfinishedRecordings(wavers()).isEmpty());
+    EXPECT_EQ(listing(), (QStringList{QStringLiteral("~rec-2147483645-1.part.wav"), live}));
+}
+
+TEST(MessageFileName, FullWidthColonsAndTheNumber)
+{
+    const QDateTime t(QDate(2006, 11, 5), QTime(9, 5, 3));
+    EXPECT_EQ(MessageFileName(QStringLiteral("wavers"), t, QStringLiteral("12345")),
+              QString::fromUtf8("wavers/P2006-11-05 09：05：03D12345.wav"));
+    EXPECT_EQ(MessageFileName(QStringLiteral("wavers"), t, QString()),
+              QString::fromUtf8("wavers/P2006-11-05 09：05：03D.wav"));
+}
+
+TEST_F(RecordingFiles, CreateFailsWithWaveFileErrorWhereNoFolderCanBeMade)
+{
+    QFile blocker(home.filePath(QStringLiteral("wavers")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    WaveRecordingFile rec;
+    try {
+        rec.create(wavers(), PcmFormat{}, 16000);
+        FAIL() << "created";
+    } catch (const ETapiWaveFail &e) {
+        EXPECT_EQ(e.code(), -13936);
+        EXPECT_EQ(e.message(), QStringLiteral("TAPI wave file error"));
+    }
+}
+
+// A full disk, made real with a file size limit on this process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit l = m_old;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(RecordingFiles, FullDiskRaisesMmioWriteErrorAndKeepsWhatWasWritten)
+{
+    WaveRecordingFile rec;
+    rec.create(wavers(), PcmFormat{}, 16000);
+    const QByteArray block = samples(8000, 5);
+    {
+        FileSizeLimit limit(WaveRecordingFile::kHeaderSize + 20000);
+        rec.append(block.constData(), block.size());
+        try {
+            rec.append(block.constData(), block.size());
+            FAIL() << "the second block fit";
+        } catch (const ETapiWaveFail &e) {
+            EXPECT_EQ(e.code(), 0);
+            EXPECT_EQ(e.message(), QStringLiteral("MMIO Write Error"));
+        }
+    }
+    EXPECT_LE(rec.dataBytes(), 20000);
+    EXPECT_GE(rec.dataBytes(), 16000);
+}
+
+} // namespace
+} // namespace tollvane::line
