@@ -55,10 +55,14 @@ void TApdCustomTapiDevice::InitializeLineApp()
         ~Reset() { flag = false; }
     } reset{m_initializing};
 
-    // Values of earlier runs (and of other running instances) go.
+    // Values of earlier runs (and of other running instances) go. The record is
+    // bookkeeping only: a store that cannot be written must not keep the line closed.
     LineAppStore &store = lineAppStore();
-    for (const QString &name : store.valueNames())
-        store.deleteValue(name);
+    try {
+        for (const QString &name : store.valueNames())
+            store.deleteValue(name);
+    } catch (const std::exception &) {
+    }
 
     QPointer<QObject> alive = MessageWindow();
     LineCallback callback = [this, alive](const LineMessage &message) {
@@ -77,7 +81,10 @@ void TApdCustomTapiDevice::InitializeLineApp()
             if (m_listedCount == 0)
                 m_listedCount = static_cast<int>(devices);
             m_app = app;
-            store.writeValue(lineAppValueName(QCoreApplication::applicationPid()), QString::number(app));
+            try {
+                store.writeValue(lineAppValueName(QCoreApplication::applicationPid()), QString::number(app));
+            } catch (const std::exception &) {
+            }
             m_line = 0;
             m_call = 0;
             return;
@@ -104,7 +111,10 @@ void TApdCustomTapiDevice::ShutdownLineApp()
     const LineResult result = m_service->shutdown(m_app);
     // The handle is forgotten even when the service refuses: keeping a dead handle
     // would make every later operation fail instead of initializing again.
-    lineAppStore().deleteValue(lineAppValueName(QCoreApplication::applicationPid()));
+    try {
+        lineAppStore().deleteValue(lineAppValueName(QCoreApplication::applicationPid()));
+    } catch (const std::exception &) {
+    }
     m_app = 0;
     if (result < 0)
         apd::raiseServiceError(result);

@@ -1,44 +1,21 @@
 #include "line/LineAppStore.h"
 
-#include <QDir>
-#include <QSettings>
-#include <QStandardPaths>
+#include "platform/UserStore.h"
 
 #include <utility>
 
 namespace tollvane::line {
 namespace {
 
-// The per-user store: $XDG_CONFIG_HOME/tollvane/registry.ini, one group per key.
+// The user's own store.
 class UserStoreKey : public LineAppStore {
 public:
-    QStringList valueNames() override
-    {
-        auto s = open();
-        return s->childKeys();
-    }
+    QStringList valueNames() override { return UserStore().valueNames(kLineAppStoreKey); }
     void writeValue(const QString &name, const QString &value) override
     {
-        auto s = open();
-        s->setValue(name, value);
+        UserStore().writeValue(kLineAppStoreKey, name, value);
     }
-    void deleteValue(const QString &name) override
-    {
-        auto s = open();
-        s->remove(name);
-    }
-
-private:
-    static std::unique_ptr<QSettings> open()
-    {
-        const QString dir =
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/tollvane");
-        QDir().mkpath(dir);
-        auto s = std::make_unique<QSettings>(dir + QStringLiteral("/registry.ini"), QSettings::IniFormat);
-        QString group = kLineAppStoreKey;
-        s->beginGroup(group.replace(QLatin1Char('\\'), QLatin1Char('/')));
-        return s;
-    }
+    void deleteValue(const QString &name) override { UserStore().deleteValue(kLineAppStoreKey, name); }
 };
 
 std::shared_ptr<LineAppStore> &replacement()

@@ -1,10 +1,10 @@
 #include "line/TApdTapiLog.h"
 
 #include "line/TApdCustomTapiDevice.h"
+#include "platform/DateTimeFormat.h"
 #include "platform/Gbk.h"
 
 #include <QFile>
-#include <QLocale>
 
 namespace tollvane::line {
 
@@ -65,9 +65,7 @@ QString TApdTapiLog::LogText(TTapiLogCode code, const QString &number)
 
 QString TApdTapiLog::DefaultDateTimeText(const QDateTime &when)
 {
-    const QLocale locale = QLocale::system();
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(when.time(), QLocale::LongFormat);
+    return datetime::shortDateLongTime(when);
 }
 
 void TApdTapiLog::UpdateLog(TTapiLogCode code)

@@ -36,8 +36,8 @@ public:
     // The text after " : " for a code; `number` is used by code 3. Empty outside 1..11.
     static QString LogText(TTapiLogCode code, const QString &number);
 
-    // The clock and the date-time text (short date, space, long time of the user's
-    // locale); both replaceable for tests.
+    // The clock and the date-time text (the user's short date, a blank, the long time);
+    // both replaceable for tests.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     std::function<QString(const QDateTime &)> DateTimeText = DefaultDateTimeText;
     static QString DefaultDateTimeText(const QDateTime &when);
