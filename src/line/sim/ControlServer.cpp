@@ -6,6 +6,7 @@
 #include "platform/ErrorReport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -13,6 +14,8 @@
 #include <QPointer>
 
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace tollvane::line::sim {
 
@@ -125,6 +128,8 @@ bool ControlServer::listen(const QString &path)
         m_server = nullptr;
         return false;
     }
+    // Qt leaves the socket at 0700; the execute bit means nothing for a socket.
+    ::chmod(QFile::encodeName(full).constData(), S_IRUSR | S_IWUSR);
     connect(m_server, &QLocalServer::newConnection, this, [this] { tollvane::guarded([this] { accept(); }); });
     return true;
 }
