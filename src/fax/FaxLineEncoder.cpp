@@ -141,8 +141,14 @@ std::span<const std::uint8_t> FaxLineEncoder::encode(std::span<const std::uint8_
         pending = spanFrom(row, rowBytes, pos, end, colour == codes::kBlack);
         pos += pending;
     }
-    if (coding.doubleWidth)
-        pending = std::max(0, total - sum) & ~1;
+    if (coding.doubleWidth) {
+        // The last run fills the line up to its width. Evening it up changes nothing while
+        // the total is even; with an odd total (an odd margin coded on its own) it would
+        // leave the line one pixel short, and the reader drops such lines.
+        pending = std::max(0, total - sum);
+        if (total % 2 == 0)
+            pending &= ~1;
+    }
     sink.run(colour, pending);
     return {m_out.data(), sink.close()};
 }

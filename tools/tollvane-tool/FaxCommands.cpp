@@ -224,6 +224,10 @@ int faxEncode(const QStringList &args)
             return failed(error);
         pages.push_back(std::move(p));
     }
+    if (doubleWidth)
+        for (qsizetype i = 1; i < files.size(); ++i)
+            if (2 * pages[std::size_t(i - 1)].width > fax::kStandardWidth - 2 * converter.settings.LeftMargin)
+                return failed(QStringLiteral("%1: too wide for double width beside the margin").arg(files[i]));
     converter.yield = [] {};
     return runGuarded([&] {
         PbmPagesInput input(pages, doubleWidth);
