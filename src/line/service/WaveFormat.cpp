@@ -68,19 +68,24 @@ std::vector<std::int16_t> PcmConverter::convert(const QByteArray &bytes)
         m_prev[0] = in[0];
         m_prev[1] = in[inChannels == 1 ? 0 : 1];
         m_havePrev = true;
-        m_pos = 0;
     }
     out.reserve(static_cast<std::size_t>(frames / m_step + 2) * m_toChannels);
-    // Position p lies between frames floor(p) and floor(p)+1; index -1 is m_prev.
+    // Output frame k lies at input position k * from / to, counted exactly in integers
+    // over the whole stream, so the result does not depend on how it was cut in blocks.
+    // Index -1 (relative to this chunk) is m_prev, the last frame of the chunk before.
+    const auto fromRate = static_cast<std::int64_t>(m_from.samplesPerSec);
+    const auto toRate = static_cast<std::int64_t>(m_toRate);
     while (true) {
-        const double base = std::floor(m_pos);
-        const auto i = static_cast<qsizetype>(base);
-        if (i + 1 >= frames)
+        const std::int64_t at = m_outFrames * fromRate;
+        const qsizetype i = static_cast<qsizetype>(at / toRate - m_inFrames);
+        const std::int64_t rest = at % toRate;
+        // On a frame exactly, that frame alone; between two, both must be here.
+        if (i >= frames || (rest > 0 && i + 1 >= frames))
             break;
-        const double frac = m_pos - base;
+        const double frac = static_cast<double>(rest) / static_cast<double>(toRate);
         double value[2];
         for (int c = 0; c < 2; ++c)
-            value[c] = sample(i, c) * (1 - frac) + sample(i + 1, c) * frac;
+            value[c] = rest > 0 ? sample(i, c) * (1 - frac) + sample(i + 1, c) * frac : sample(i, c);
         if (m_toChannels == 1) {
             const double mono = inChannels == 1 ? value[0] : (value[0] + value[1]) / 2;
             out.push_back(static_cast<std::int16_t>(std::lround(mono)));
@@ -90,9 +95,9 @@ std::vector<std::int16_t> PcmConverter::convert(const QByteArray &bytes)
             out.push_back(static_cast<std::int16_t>(std::lround(left)));
             out.push_back(static_cast<std::int16_t>(std::lround(right)));
         }
-        m_pos += m_step;
+        ++m_outFrames;
     }
-    m_pos -= static_cast<double>(frames);
+    m_inFrames += frames;
     m_prev[0] = in[static_cast<std::size_t>((frames - 1) * inChannels)];
     m_prev[1] = in[static_cast<std::size_t>((frames - 1) * inChannels + (inChannels == 1 ? 0 : 1))];
     return out;

@@ -40,7 +40,8 @@ private:
     std::uint32_t m_toRate;
     int m_toChannels;
     double m_step;             // input frames per output frame
-    double m_pos = 0;          // next output position, in input frames from the chunk start
+    std::int64_t m_outFrames = 0; // output frames made so far
+    std::int64_t m_inFrames = 0;  // input frames of the chunks before this one
     bool m_havePrev = false;   // m_prev is the frame before the chunk (index -1)
     std::int16_t m_prev[2] = {0, 0};
     QByteArray m_partial;      // bytes of an incomplete input frame
