@@ -29,10 +29,11 @@ sox "$tmp/ask22k.wav" -t raw -e signed-integer -b 16 -c 1 -r 8000 "$tmp/ask.raw"
   norm -3 pad 0.3 0.5
 line_wave "$tmp/ask.raw" ask.wav
 
-sox -n -t raw -e signed-integer -b 16 -c 1 -r 8000 "$tmp/silence.raw" trim 0 1
+# -D: no dither, or the "silence" would be low-level noise.
+sox -D -n -t raw -e signed-integer -b 16 -c 1 -r 8000 "$tmp/silence.raw" trim 0 1
 line_wave "$tmp/silence.raw" 静音.wav
 
 # Two rings of a telephone bell: 440 + 480 Hz warbled at 20 Hz, 1 s on, 0.6 s off.
 sox -n -r 22050 -b 16 -c 1 "$tmp/ring.wav" synth 1 sine 440 sine 480 channels 1 tremolo 20 90 gain -6 fade 0.02 1 0.05
-sox -n -r 22050 -b 16 -c 1 "$tmp/gap.wav" trim 0 0.6
+sox -D -n -r 22050 -b 16 -c 1 "$tmp/gap.wav" trim 0 0.6
 sox "$tmp/ring.wav" "$tmp/gap.wav" "$tmp/ring.wav" "$tmp/gap.wav" ph.wav

@@ -30,7 +30,8 @@ QString describeException(std::exception_ptr error)
     } catch (const EAPDException &e) {
         return e.message();
     } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
+        // Our exceptions carry UTF-8 (QString::toStdString); others are ASCII in practice.
+        return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("Unknown error");
     }

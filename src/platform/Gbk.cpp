@@ -19,18 +19,23 @@ QByteArray encode(const QString &text)
     return encoder.encode(text);
 }
 
-// Length of the GB18030 character starting at bytes[i]; invalid lead bytes count as one.
+// Length of the GB18030 character starting at bytes[i]. A byte that starts no valid
+// sequence (or a sequence cut short by the end) counts as one, as the decoder reads it.
 static qsizetype charLength(const QByteArray &bytes, qsizetype i)
 {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x81 || b0 == 0xFF)
+    const auto at = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char b0 = at(i);
+    if (b0 < 0x81 || b0 == 0xFF || i + 1 >= bytes.size())
         return 1;
-    if (i + 1 >= bytes.size())
+    const unsigned char b1 = at(i + 1);
+    if (b1 >= 0x30 && b1 <= 0x39) { // four bytes: lead, digit, lead, digit
+        if (i + 3 < bytes.size() && at(i + 2) >= 0x81 && at(i + 2) <= 0xFE && at(i + 3) >= 0x30 && at(i + 3) <= 0x39)
+            return 4;
         return 1;
-    const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-    if (b1 >= 0x30 && b1 <= 0x39)
-        return 4; // four-byte sequence: lead, digit, lead, digit
-    return 2;
+    }
+    if ((b1 >= 0x40 && b1 <= 0x7E) || (b1 >= 0x80 && b1 <= 0xFE))
+        return 2;
+    return 1;
 }
 
 QByteArray cutToCapacity(const QByteArray &bytes, qsizetype capacity)

@@ -4,7 +4,7 @@
 
 // A 32-bit millisecond tick from a monotonic clock, the way the program measures
 // waits. It wraps after about 49.7 days; every comparison of ticks must use the
-// difference (`ticksSince`), never `<` on the raw values.
+// difference (`since`), never `<` on the raw values.
 namespace tollvane::tick {
 
 std::uint32_t now();
