@@ -61,7 +61,7 @@ bool contactFileExists(const QString &path)
     return QFileInfo(path).isFile();
 }
 
-bool forEachContact(const RecordVisitor &visit, const QString &path)
+bool forEachContactBlock(const BlockVisitor &visit, const QString &path)
 {
     if (!contactFileExists(path))
         return false;
@@ -81,11 +81,9 @@ bool forEachContact(const RecordVisitor &visit, const QString &path)
             break; // what is held is a partial trailing record: never read
         held += got;
         const qint64 whole = held / kRecordSize;
-        for (qint64 i = 0; i < whole; ++i) {
-            const auto *record = std::launder(reinterpret_cast<const ContactRecord *>(buffer + i * kRecordSize));
-            if (!visit(*record))
-                return true;
-        }
+        const auto *records = std::launder(reinterpret_cast<const ContactRecord *>(buffer));
+        if (whole > 0 && !visit(records, static_cast<std::size_t>(whole)))
+            return true;
         const qint64 rest = held - whole * kRecordSize;
         if (rest > 0)
             std::memmove(buffer, buffer + whole * kRecordSize, static_cast<std::size_t>(rest));
@@ -94,13 +92,25 @@ bool forEachContact(const RecordVisitor &visit, const QString &path)
     return true;
 }
 
+bool forEachContact(const RecordVisitor &visit, const QString &path)
+{
+    return forEachContactBlock(
+        [&](const ContactRecord *records, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (!visit(records[i]))
+                    return false;
+            return true;
+        },
+        path);
+}
+
 std::vector<ContactRecord> readGroupContacts(const QString &group, const QString &path)
 {
     const QByteArray wanted = gbk::encode(group);
     std::vector<ContactRecord> rows;
     forEachContact(
         [&](const ContactRecord &r) {
-            if (r.group.bytes() == wanted)
+            if (r.group.equals(wanted))
                 rows.push_back(r);
             return true;
         },
@@ -127,7 +137,7 @@ void saveGroupContacts(const QString &group, const std::vector<ContactRecord> &r
     if (hadFile) {
         forEachContact(
             [&](const ContactRecord &r) {
-                if (r.group.bytes() != groupBytes &&
+                if (!r.group.equals(groupBytes) &&
                     out.write(reinterpret_cast<const char *>(&r), kRecordSize) != kRecordSize)
                     throw ContactFileError(describe(path, out));
                 return true;

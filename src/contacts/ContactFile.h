@@ -40,6 +40,12 @@ bool contactFileExists(const QString &path = kContactFileName);
 using RecordVisitor = std::function<bool(const ContactRecord &)>;
 bool forEachContact(const RecordVisitor &visit, const QString &path = kContactFileName);
 
+// The same, a block of whole records at a time: `visit(records, count)` gets
+// consecutive records in file order and returns false to stop. For scans that must
+// keep up with a plain read of the file.
+using BlockVisitor = std::function<bool(const ContactRecord *records, std::size_t count)>;
+bool forEachContactBlock(const BlockVisitor &visit, const QString &path = kContactFileName);
+
 // Every record whose group is exactly `group` (byte for byte), in file order.
 // Empty when the file does not exist.
 std::vector<ContactRecord> readGroupContacts(const QString &group, const QString &path = kContactFileName);

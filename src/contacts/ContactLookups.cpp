@@ -2,19 +2,21 @@
 
 #include "platform/Gbk.h"
 
+#include <optional>
+
 namespace tollvane::contacts {
 
 void LookupContactName(const QString &number, QString &name, const QString &path)
 {
     const QByteArray wanted = gbk::encode(number);
-    const ContactRecord *found = nullptr;
-    ContactRecord match;
-    const bool existed = forEachContact(
-        [&](const ContactRecord &r) {
-            for (ContactField f : kNumberFields) {
-                if (r.bytes(f) == wanted) {
+    std::optional<ContactRecord> match;
+    const bool existed = forEachContactBlock(
+        [&](const ContactRecord *records, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const ContactRecord &r = records[i];
+                if (r.fixedPhone.equals(wanted) || r.officePhone.equals(wanted) || r.mobile1.equals(wanted) ||
+                    r.mobile2.equals(wanted) || r.phs.equals(wanted)) {
                     match = r;
-                    found = &match;
                     return false;
                 }
             }
@@ -23,7 +25,7 @@ void LookupContactName(const QString &number, QString &name, const QString &path
         path);
     if (!existed)
         return;
-    name = found ? found->text(ContactField::Name) : kNewNumberName;
+    name = match ? match->text(ContactField::Name) : kNewNumberName;
 }
 
 void FillGroupContacts(const QString &group, TwoColumnList &list, const QString &path)
@@ -35,7 +37,7 @@ void FillGroupContacts(const QString &group, TwoColumnList &list, const QString 
     const QByteArray wanted = gbk::encode(group);
     forEachContact(
         [&](const ContactRecord &r) {
-            if (everyone || r.group.bytes() == wanted)
+            if (everyone || r.group.equals(wanted))
                 list.addRow(r.text(ContactField::Name), r.text(ContactField::Remark));
             return true;
         },
@@ -58,7 +60,7 @@ void FillContactNumbers(const QString &contactName, TwoColumnList &list, const Q
     const QByteArray wanted = gbk::encode(contactName);
     forEachContact(
         [&](const ContactRecord &r) {
-            if (r.name.bytes() != wanted)
+            if (!r.name.equals(wanted))
                 return true;
             addNumbers(r, kMainNumberCategories, list);
             return false;
@@ -86,7 +88,7 @@ bool SearchContactNumbers(const QString &typedName, TwoColumnList &list, const Q
     const QByteArray wanted = gbk::encode(wantedText);
     forEachContact(
         [&](const ContactRecord &r) {
-            if (r.name.bytes() == wanted)
+            if (r.name.equals(wanted))
                 addNumbers(r, kBookNumberCategories, list);
             return true;
         },

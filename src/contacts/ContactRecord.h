@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 // One record of the contact file: 198 bytes, eight length-prefixed GBK texts back
 // to back, no padding. The struct is the record's exact image so whole blocks of
@@ -25,6 +26,13 @@ template <int Capacity> struct ShortText {
     // The stored text. A length byte above the capacity reads as the capacity,
     // so nothing outside the field is ever read.
     QByteArrayView bytes() const { return QByteArrayView(area, std::min<int>(length, Capacity)); }
+    // Whole-text, byte-for-byte equality with `text`. Inline and cheap: lookups run
+    // it five times a record over files of many thousands of records.
+    bool equals(QByteArrayView text) const noexcept
+    {
+        const int n = length < Capacity ? length : Capacity;
+        return n == text.size() && (n == 0 || std::memcmp(area, text.data(), static_cast<std::size_t>(n)) == 0);
+    }
     // Stores `text`, which the caller has already cut to the capacity; the rest
     // of the area is cleared so written files do not carry stale bytes.
     void assignCut(QByteArrayView text);
