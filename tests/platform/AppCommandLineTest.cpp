@@ -12,14 +12,14 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
 };
 
 // Runs tollvane with no display at all: a QApplication would fail to start.
-Run runHeadless(const QStringList &args)
+Outcome runHeadless(const QStringList &args)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -34,11 +34,11 @@ Run runHeadless(const QStringList &args)
 
 TEST(AppCommandLineTest, VersionAndHelpNeedNoDisplay)
 {
-    const Run version = runHeadless({QStringLiteral("--version")});
+    const Outcome version = runHeadless({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
     EXPECT_TRUE(version.out.startsWith("tollvane ")) << version.out.toStdString();
 
-    const Run help = runHeadless({QStringLiteral("--help")});
+    const Outcome help = runHeadless({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
     EXPECT_TRUE(help.out.contains("--home DIR"));
     EXPECT_TRUE(help.out.contains("--version"));
@@ -48,7 +48,7 @@ TEST(AppCommandLineTest, UnknownOptionsExitWithTwo)
 {
     for (const QStringList &args : {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("--home")},
                                     QStringList{QStringLiteral("tel:123"), QStringLiteral("-x")}}) {
-        const Run r = runHeadless(args);
+        const Outcome r = runHeadless(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_FALSE(r.err.isEmpty());
