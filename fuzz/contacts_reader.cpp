@@ -21,9 +21,13 @@ public:
     void addRow(const QString &a, const QString &b) override { count += 1 + (a.size() + b.size() > 0); }
 };
 
+// In memory where the system offers it: every save flushes its file to disk, which
+// would otherwise dominate the run.
 const QTemporaryDir &folder()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/fuzz_contacts-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/fuzz_contacts-XXXXXX"));
     return dir;
 }
 } // namespace

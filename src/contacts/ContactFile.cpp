@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstddef>
@@ -70,11 +71,15 @@ bool forEachContactBlock(const BlockVisitor &visit, const QString &path)
         throw ContactFileError(describe(path, file));
     // An array of bytes holds ContactRecords implicitly (the record is a plain
     // aggregate of bytes with alignment 1), so records are visited in place.
-    auto storage = std::make_unique<std::byte[]>(kBlockBytes);
+    // A small file gets a buffer of its own size (at least one record, so a record
+    // cut by a read always fits); uninitialised, as every byte used is read first.
+    const qint64 wholeFile = (file.size() + kRecordSize - 1) / kRecordSize * kRecordSize;
+    const qint64 capacity = std::clamp<qint64>(wholeFile, kRecordSize, kBlockBytes);
+    std::unique_ptr<std::byte[]> storage(new std::byte[static_cast<std::size_t>(capacity)]);
     char *const buffer = reinterpret_cast<char *>(storage.get());
     qint64 held = 0; // bytes of a record cut by the end of the previous read
     for (;;) {
-        const qint64 got = file.read(buffer + held, kBlockBytes - held);
+        const qint64 got = file.read(buffer + held, capacity - held);
         if (got < 0)
             throw ContactFileError(describe(path, file));
         if (got == 0)
