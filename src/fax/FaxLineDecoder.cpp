@@ -3,6 +3,8 @@
 #include "fax/FaxCodes.h"
 #include "fax/FaxFormat.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -21,20 +23,29 @@ bool FaxLineDecoder::feed(const std::uint8_t *data, std::size_t size)
     const std::uint8_t *p = data;
     const std::uint8_t *end = data + size;
     while (!m_ended) {
-        while (m_count <= 56 && p < end) {
-            m_bits |= std::uint64_t(*p++) << m_count;
-            m_count += 8;
-        }
-        if (p == end) {
-            // Keep a whole code word's worth of bits for the next block.
-            if (m_count < codes::kDecodeBits)
-                break;
-            decodeAvailable(false);
-            if (m_count < codes::kDecodeBits || m_ended)
-                break;
+        if (end - p >= 8 && m_count <= 56) {
+            // Take whole bytes from one unaligned load; bits above m_count stay 0.
+            std::uint64_t word = qFromLittleEndian<std::uint64_t>(p);
+            const int take = (64 - m_count) / 8;
+            const int total = m_count + 8 * take;
+            word <<= m_count;
+            if (total < 64)
+                word &= (std::uint64_t(1) << total) - 1;
+            m_bits |= word;
+            m_count = total;
+            p += take;
         } else {
-            decodeAvailable(false);
+            while (m_count <= 56 && p < end) {
+                m_bits |= std::uint64_t(*p++) << m_count;
+                m_count += 8;
+            }
         }
+        // Keep a whole code word's worth of bits for the next block.
+        if (m_count < codes::kDecodeBits)
+            break;
+        decodeAvailable(false);
+        if (p == end && m_count < codes::kDecodeBits)
+            break;
     }
     return !m_ended;
 }

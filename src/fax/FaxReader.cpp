@@ -100,23 +100,46 @@ PageDecodeResult FaxReader::decodePage(int n, const LineConsumer &consumer)
 
 void FaxReader::readRecords(FaxLineDecoder &decoder, qint64 length, PageDecodeResult &result)
 {
+    // The page data is read in blocks and the records are cut out of them here: one
+    // device read per block instead of two per line.
     std::array<std::uint8_t, kIoBlockSize> block{};
-    qint64 left = length;
-    while (left >= 2 && !decoder.ended()) {
-        std::uint8_t word[2];
-        if (readSome(reinterpret_cast<char *>(word), 2) != 2) {
+    qint64 unread = length;  // page data not yet read from the device
+    qint64 pageLeft = length; // page data not yet taken by a length word or a record
+    qint64 recordLeft = 0;    // bytes of the current record still to come
+    int wordBytes = 0;        // bytes of the length word gathered so far
+    std::uint8_t word[2] = {};
+    while (!decoder.ended()) {
+        if (recordLeft == 0 && wordBytes == 0 && pageLeft < 2)
+            return; // a last odd byte cannot hold a record
+        const qint64 got = unread > 0 ? readSome(reinterpret_cast<char *>(block.data()),
+                                                 std::min<qint64>(unread, kIoBlockSize))
+                                      : 0;
+        if (got == 0) {
             result.truncated = true;
             return;
         }
-        left -= 2;
-        const qint64 count = std::min<qint64>({qFromLittleEndian<std::uint16_t>(word), kIoBlockSize, left});
-        const qint64 got = count > 0 ? readSome(reinterpret_cast<char *>(block.data()), count) : 0;
-        decoder.feed(block.data(), std::size_t(got));
-        if (got < count) {
-            result.truncated = true;
-            return;
+        unread -= got;
+        const std::uint8_t *p = block.data();
+        const std::uint8_t *end = p + got;
+        while (p < end && !decoder.ended()) {
+            if (recordLeft > 0) {
+                const qint64 take = std::min<qint64>(recordLeft, end - p);
+                decoder.feed(p, std::size_t(take));
+                p += take;
+                recordLeft -= take;
+                pageLeft -= take;
+                continue;
+            }
+            if (pageLeft < 2)
+                return;
+            word[wordBytes++] = *p++;
+            if (wordBytes < 2)
+                continue;
+            wordBytes = 0;
+            pageLeft -= 2;
+            // A count above 4096 is read as 4096; none reaches past the page data.
+            recordLeft = std::min<qint64>({qFromLittleEndian<std::uint16_t>(word), kIoBlockSize, pageLeft});
         }
-        left -= count;
     }
 }
 
