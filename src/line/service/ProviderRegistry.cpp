@@ -30,12 +30,16 @@ bool hasProviderFactory(const QString &name)
 
 std::vector<ProviderConfig> readTelephonyIni(const QString &path)
 {
-    std::vector<ProviderConfig> sections;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return sections;
-    const QString folder = QFileInfo(path).absolutePath();
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        return {};
+    return parseTelephonyIni(file.readAll(), QFileInfo(path).absolutePath());
+}
+
+std::vector<ProviderConfig> parseTelephonyIni(const QByteArray &text, const QString &folder)
+{
+    std::vector<ProviderConfig> sections;
+    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))

@@ -48,6 +48,8 @@ bool hasProviderFactory(const QString &name);
 
 // Parses the file's sections (exposed for tests); a missing or unreadable file gives none.
 std::vector<ProviderConfig> readTelephonyIni(const QString &path);
+// The same from the file's bytes (UTF-8); `folder` goes into each section.
+std::vector<ProviderConfig> parseTelephonyIni(const QByteArray &text, const QString &folder);
 
 // The providers the file names (see above), created by their factories.
 std::vector<std::unique_ptr<LineProvider>> loadProviders(const QString &path);
