@@ -148,8 +148,11 @@ void TApdCustomTapiDevice::LineDevState(std::uint32_t Device, std::uint32_t P1, 
         ReportStatus(false, false, int(Device), int(LineMessageKind::LineDevState), int(P1), int(P2), int(P3));
         // Only a call we accepted is answered: an ignored call rings on unanswered.
         if (P3 >= AnswerOnRing && m_call != 0) {
-            WaitForReply(m_service->answer(m_call));
+            // Logged before the wait: the service may report the call connected
+            // together with the reply, and "answering" must come before "connected".
+            const LineResult request = m_service->answer(m_call);
             ReportLog(ltapiAnswer);
+            WaitForReply(request);
         }
         break;
     case LineDevStateBit::Disconnected:

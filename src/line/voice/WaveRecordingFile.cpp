@@ -138,4 +138,13 @@ void WaveRecordingFile::discard()
         QFile::remove(m_path);
 }
 
+void WaveRecordingFile::forget()
+{
+    if (m_file.isOpen())
+        m_file.close();
+    activeFiles().erase(m_path);
+    m_path.clear();
+    m_dataBytes = 0;
+}
+
 } // namespace tollvane::line

@@ -45,6 +45,8 @@ public:
     void close();
     // Closes and deletes the file.
     void discard();
+    // Lets go of the file without touching it (it was moved, or kept as a message).
+    void forget();
 
     bool isOpen() const { return m_file.isOpen(); }
     const QString &path() const { return m_path; }
