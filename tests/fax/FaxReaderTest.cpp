@@ -5,6 +5,7 @@
 #include "fax/FaxWriter.h"
 
 #include <QBuffer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,39 @@ TEST(FaxReader, ConsumerCanStopAndYieldRunsEvery16Lines)
     const PageDecodeResult r = reader.decodePage(1, [&](std::span<const std::uint8_t>, int) { return ++seen < 5; });
     EXPECT_EQ(seen, 5);
     EXPECT_TRUE(r.stopped);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(TOLLVANE_TEST_DATA "/fax/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// glyphs.pbm (200 x 12) written with two blank top lines and the margin of 50, once as
+// line records and once as a fine-resolution stream without records.
+TEST(FaxReader, StoredFilesDecodeToTheirPicture)
+{
+    const QByteArray pbm = fixture("glyphs.pbm");
+    ASSERT_TRUE(pbm.startsWith("P4\n200 12\n"));
+    const QByteArray bits = pbm.mid(10);
+    std::vector<Line> expected(2, Line(216, 0));
+    for (int y = 0; y < 12; ++y) {
+        Line l(216, 0);
+        for (int x = 0; x < 200; ++x)
+            if (std::uint8_t(bits[y * 25 + x / 8]) & (0x80 >> (x % 8)))
+                l[std::size_t((x + 50) / 8)] |= std::uint8_t(0x80 >> ((x + 50) % 8));
+        expected.push_back(l);
+    }
+    const QByteArray records = fixture("two-pages.fax");
+    EXPECT_EQ(decodeBytes(records, 1).lines, expected);
+    EXPECT_EQ(decodeBytes(records, 2).lines, expected);
+    const Decoded stream = decodeBytes(fixture("stream-fine.fax"));
+    EXPECT_EQ(stream.lines, expected);
+    EXPECT_TRUE(stream.result.header.fine());
 }
 
 } // namespace
