@@ -7,14 +7,38 @@ namespace tollvane::gbk {
 
 QString decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
 
+namespace {
+// Most stored text (keys, numbers, paths) is ASCII, which GB18030 keeps byte for byte;
+// creating an ICU converter for it would cost far more than the text itself.
+bool isAscii(const char *data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
 QString decode(const char *data, qsizetype size)
 {
+    if (isAscii(data, size))
+        return QString::fromLatin1(data, size);
     QStringDecoder decoder("GB18030");
     return decoder.decode(QByteArrayView(data, size));
 }
 
 QByteArray encode(const QString &text)
 {
+    if (isAscii(text))
+        return text.toLatin1();
     QStringEncoder encoder("GB18030");
     return encoder.encode(text);
 }
