@@ -485,16 +485,52 @@ TEST_F(DeviceTest, ExceptionFromAHandlerIsReportedAndTheDeviceGoesOn)
     setErrorReporter({});
 }
 
-TEST_F(DeviceTest, LineOutOfServiceEndsTheCall)
+struct OutageCase {
+    const char *name;
+    std::uint32_t state;
+};
+
+class Outage : public DeviceTest, public ::testing::WithParamInterface<OutageCase> {};
+
+TEST_P(Outage, LineOutageOrRemovalEndsTheCallForGood)
 {
     HookedDevice &d = makeDevice();
+    d.RetryWait = 1;
     d.Dial(QStringLiteral("5551234"));
     ASSERT_TRUE(waitFor([&] { return events.contains(QStringLiteral("connect")); }));
     events.clear();
-    provider->setLineState(0, LineDevStateBit::OutOfService);
+    provider->setLineState(0, GetParam().state);
     settle();
     EXPECT_EQ(logCodes(), L({"8", "2"}));
     EXPECT_FALSE(d.IsLineActive());
+    EXPECT_FALSE(d.LineOpen());
+    EXPECT_EQ(d.CallState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, Outage,
+                         ::testing::Values(OutageCase{"OutOfService", LineDevStateBit::OutOfService},
+                                           OutageCase{"Maintenance", LineDevStateBit::Maintenance},
+                                           OutageCase{"LineDisconnected", LineDevStateBit::Disconnected},
+                                           OutageCase{"LineRemoved", LineDevStateBit::Removed}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DeviceTest, ReinitRequestShutsTheLineApplicationDownUntilTheNextOperation)
+{
+    HookedDevice &d = makeDevice();
+    d.AutoAnswer();
+    settle();
+    ASSERT_NE(d.AppHandle(), 0u);
+    ASSERT_EQ(store->values.size(), 1);
+    provider->setLineState(0, LineDevStateBit::Reinit);
+    settle();
+    EXPECT_EQ(d.AppHandle(), 0u);
+    EXPECT_TRUE(store->values.isEmpty());
+    EXPECT_FALSE(d.IsLineActive());
+
+    d.AutoAnswer();
+    EXPECT_NE(d.AppHandle(), 0u);
+    EXPECT_EQ(store->values.size(), 1);
+    EXPECT_TRUE(d.LineOpen());
 }
 
 TEST_F(DeviceTest, NewLineDeviceReachesEveryDeviceOfTheProcess)
