@@ -17,9 +17,16 @@ constexpr std::uint32_t kWakeUpMs = 10;
 
 void pumpOnce(std::uint32_t maxBlockMs)
 {
+    const std::uint32_t blockMs = std::max<std::uint32_t>(1, std::min(maxBlockMs, kWakeUpMs));
+    // A thread without an event loop has nothing to process, and processEvents would
+    // return at once: sleep instead of spinning.
+    if (!QAbstractEventDispatcher::instance()) {
+        QThread::msleep(blockMs);
+        return;
+    }
     QTimer wake;
     wake.setSingleShot(true);
-    wake.start(static_cast<int>(std::max<std::uint32_t>(1, std::min(maxBlockMs, kWakeUpMs))));
+    wake.start(static_cast<int>(blockMs));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 } // namespace

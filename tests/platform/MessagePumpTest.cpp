@@ -66,6 +66,26 @@ TEST(DelayTest, DoesNotSpin)
     EXPECT_LT(cpu, 0.3 * static_cast<double>(wall)) << "cpu " << cpu << " ms over " << wall << " ms";
 }
 
+// A thread without an event loop (a plain std::thread) has nothing to pump.
+TEST(DelayTest, DoesNotSpinOnAThreadWithoutEventLoop)
+{
+    double cpu = -1;
+    qint64 wall = 0;
+    std::thread worker([&] {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        QElapsedTimer clock;
+        clock.start();
+        Delay(200);
+        wall = clock.elapsed();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        cpu = (b.tv_sec - a.tv_sec) * 1000.0 + (b.tv_nsec - a.tv_nsec) / 1e6;
+    });
+    worker.join();
+    EXPECT_GE(wall, 199);
+    EXPECT_LT(cpu, 0.3 * static_cast<double>(wall)) << "cpu " << cpu << " ms";
+}
+
 TEST(DelayTest, ZeroReturnsAtOnce)
 {
     QElapsedTimer clock;
