@@ -12,9 +12,21 @@
 
 // Our telephony service: the line functions the line device uses, over the
 // providers loaded from "telephony.ini" in the home folder (one simulated line
-// when there is none). One service per process, used only from the GUI thread.
+// when there is none; see ProviderRegistry.h for the file and for how provider
+// libraries register). One service per process, used only from the GUI thread.
 // Messages reach each application's callback through the Qt event loop, never
-// from inside the call that caused them.
+// from inside the call that caused them, with the instance the line was opened
+// with (Create: instance 0, param1 the new device index).
+//
+// Calls: an incoming call goes to the newest owner open of its device that takes its
+// media mode (else to the newest owner open at all); its first message is CallState
+// Offering with the new call handle as device. Ring reports (LineDevState Ringing,
+// param3 the ring count) and other line states go to every open of the device that
+// asked for them with setStatusMessages (Reinit and Removed to all). Asynchronous
+// requests (makeCall, accept, answer, drop, setCallParams) return a positive request
+// id; their Reply (param1 the id, param2 0 or a ServiceError) comes before any state
+// the provider reports while serving the request. Errors found before the provider
+// is asked (bad handle, address, mode) are returned at once and get no Reply.
 namespace tollvane::line {
 
 using LineCallback = std::function<void(const LineMessage &)>;
@@ -55,8 +67,12 @@ public:
     LineResult deallocateCall(CallHandle call);
     LineResult getCallInfo(CallHandle call, CallInfo *info);
     LineResult getCallStatus(CallHandle call, CallStatus *status);
-    // deviceClass "wave/in", "wave/out" or "comm/datamodem": the wave device id or
-    // the communications handle of the call.
+    // deviceClass "wave/in", "wave/out" or "comm/datamodem" (any letter case): the
+    // wave device id or the communications handle of the call. All three are the same
+    // positive id, which WaveOutput/WaveInput open and lineAudio() (LineAudioRegistry.h)
+    // turns into the call's CallAudio for the data channel under the fax engine. It
+    // stays valid until the call is deallocated; ResourceUnavail while the provider
+    // has no audio for the call yet.
     LineResult getId(CallHandle call, const QString &deviceClass, std::int32_t *id);
     LineResult monitorDigits(CallHandle call, std::uint32_t digitModes);
     LineResult translateAddress(LineAppHandle app, std::uint32_t device, std::uint32_t version,
