@@ -77,14 +77,27 @@ PageDecodeResult FaxReader::decodePage(int n, const LineConsumer &consumer)
     PageDecodeResult result;
     result.header = locatePage(n);
     int delivered = 0;
+    const qint64 dataStart = m_device->pos();
+    ReaderStatus status;
+    status.page = std::max(n, 1);
+    status.bytesToDo = result.header.dataLength;
+    status.starting = true;
+    report(status);
+    status.starting = false;
     FaxLineDecoder decoder([&](std::span<const std::uint8_t> line, int width) {
         const bool more = !consumer || consumer(line, width);
-        if (m_yield && ++delivered % kYieldEvery == 0)
+        ++delivered;
+        if (m_yield && delivered % kYieldEvery == 0)
             m_yield();
+        if (m_status) {
+            status.lines = delivered;
+            status.bytesDone = m_device->pos() - dataStart;
+            report(status);
+        }
         return more;
     });
     // The data cannot be longer than what the file still holds.
-    const qint64 length = std::min<qint64>(result.header.dataLength, m_device->size() - m_device->pos());
+    const qint64 length = std::min<qint64>(result.header.dataLength, m_device->size() - dataStart);
     if (result.header.lineRecords())
         readRecords(decoder, length, result);
     else
@@ -95,7 +108,21 @@ PageDecodeResult FaxReader::decodePage(int n, const LineConsumer &consumer)
     result.stopped = decoder.stoppedBySink();
     if (length < qint64(result.header.dataLength) && result.header.lineRecords())
         result.truncated = true;
+    status.ending = true;
+    status.lines = delivered;
+    status.bytesDone = m_device->pos() - dataStart;
+    report(status);
     return result;
+}
+
+void FaxReader::report(ReaderStatus &status)
+{
+    if (!m_status)
+        return;
+    bool abort = false;
+    m_status(status, abort);
+    if (abort)
+        throw FaxError(FaxErrorKind::Aborted, QStringLiteral("decoding aborted"));
 }
 
 void FaxReader::readRecords(FaxLineDecoder &decoder, qint64 length, PageDecodeResult &result)

@@ -23,6 +23,18 @@ struct PageDecodeResult {
     bool truncated = false; // a line record was cut short by the end of the file
 };
 
+// Progress of decoding one page: told at the start, after every delivered line and at the
+// end; setting `abort` stops the page with FaxError (Aborted).
+struct ReaderStatus {
+    bool starting = false;
+    bool ending = false;
+    int page = 0;
+    int lines = 0;
+    qint64 bytesDone = 0; // page data read so far
+    qint64 bytesToDo = 0; // the page's data length
+};
+using ReaderStatusCallback = std::function<void(const ReaderStatus &status, bool &abort)>;
+
 class FaxReader {
 public:
     // Opens `path`; the file is closed when the reader goes.
@@ -47,8 +59,10 @@ public:
 
     // Called every 16 delivered lines while decoding (to service the message queue).
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
+    void setStatus(ReaderStatusCallback status) { m_status = std::move(status); }
 
 private:
+    void report(ReaderStatus &status);
     void seekTo(qint64 offset);
     qint64 readSome(char *data, qint64 size);
     void readRecords(FaxLineDecoder &decoder, qint64 length, PageDecodeResult &result);
@@ -59,6 +73,7 @@ private:
     FaxFileHeader m_header;
     bool m_headerRead = false;
     std::function<void()> m_yield;
+    ReaderStatusCallback m_status;
 };
 
 } // namespace tollvane::fax

@@ -33,6 +33,11 @@ QByteArray pageFile(const std::vector<std::vector<Line>> &pages, int width = 172
     return bytes;
 }
 
+QByteArray faxFileFromLines(const std::vector<Line> &lines)
+{
+    return pageFile({lines});
+}
+
 // One page of line records from streams built bit by bit.
 QByteArray recordPage(const std::vector<QByteArray> &bodies)
 {
@@ -298,6 +303,38 @@ TEST(FaxReader, StoredFilesDecodeToTheirPicture)
     const Decoded stream = decodeBytes(fixture("stream-fine.fax"));
     EXPECT_EQ(stream.lines, expected);
     EXPECT_TRUE(stream.result.header.fine());
+}
+
+} // namespace
+
+namespace {
+
+TEST(FaxReader, StatusReportsEveryLineAndCanAbort)
+{
+    const QByteArray file = faxFileFromLines(randomLines(20, 8, 6));
+    QByteArray copy = file;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    FaxReader reader(buffer);
+    std::vector<ReaderStatus> seen;
+    reader.setStatus([&](const ReaderStatus &s, bool &) { seen.push_back(s); });
+    reader.decodePage(1, {});
+    ASSERT_EQ(seen.size(), 22u);
+    EXPECT_TRUE(seen.front().starting);
+    EXPECT_TRUE(seen.back().ending);
+    EXPECT_EQ(seen.back().lines, 20);
+    EXPECT_EQ(seen.back().bytesToDo, file.size() - kFileHeaderSize - kPageHeaderSize);
+    EXPECT_GT(seen.back().bytesDone, 0);
+
+    int lines = 0;
+    reader.setStatus([&](const ReaderStatus &s, bool &abort) { abort = s.lines == 5; });
+    try {
+        reader.decodePage(1, [&](std::span<const std::uint8_t>, int) { return ++lines > 0; });
+        FAIL() << "not aborted";
+    } catch (const FaxError &e) {
+        EXPECT_EQ(e.kind(), FaxErrorKind::Aborted);
+    }
+    EXPECT_EQ(lines, 5);
 }
 
 } // namespace
