@@ -6,7 +6,7 @@ namespace tollvane::contacts {
 
 QString groupKey(int index)
 {
-    return QStringLiteral("part") + QString::number(index);
+    return settings::partKey(index);
 }
 
 QStringList ReadContactGroups(const QString &settingsPath)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,10 +12,11 @@ namespace tollvane::contacts {
 
 // The settings file. The program's folder is its current folder, so the bare name
 // addresses it there; callers that know better pass their own path.
-inline const QString kSettingsFileName = QStringLiteral("phoneset.ini");
-inline const QString kGroupSection = QStringLiteral("depart");
+// The names are the settings file's own (platform/SettingsKeys.h).
+inline const QString kSettingsFileName = settings::kFileName;
+inline const QString kGroupSection = settings::kDepart;
 // The value a group key that should be there but is not reads as.
-inline const QString kDefaultGroupName = QStringLiteral("我的朋友");
+inline const QString kDefaultGroupName = settings::defaultGroupName();
 
 // The key of the group at `index`: "part" followed by the index in decimal.
 QString groupKey(int index);

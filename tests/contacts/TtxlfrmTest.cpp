@@ -1,10 +1,13 @@
 #include "ContactTestSupport.h"
 
 #include "contacts/ui/Ttxlfrm.h"
+#include "platform/ErrorReport.h"
 #include "platform/Gbk.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -462,6 +465,43 @@ TEST_F(AddressBook, FileOfAnotherProgramLoadsAndSavesUnchangedRowsByteForByte)
     EXPECT_TRUE(sameTexts(saved.mid(0, 198), original.mid(0, 198)));     // 王小明
     EXPECT_TRUE(sameTexts(saved.mid(198, 198), original.mid(396, 198))); // 赵六
     EXPECT_EQ(saved.mid(396, 198), original.mid(198, 198));             // 李  四, carried whole
+}
+
+TEST_F(AddressBook, FailedSaveIsReportedAndLeavesTheFileWhole)
+{
+    writeContacts({{"甲", "", "", "", "", "", "", "同学"}, {"乙", "", "", "", "", "", "", "同事"}});
+    const QByteArray before = readFile(kContactFileName);
+    ASSERT_TRUE(QDir().mkdir(kContactBackupName)); // the copy cannot be made
+    QStringList reports;
+    setErrorReporter([&](const QString &text) { reports << text; });
+    Ttxlfrm &f = window();
+    pick(QStringLiteral("同学"));
+    rowNamed(QStringLiteral("甲"))->setCheckState(0, Qt::Checked);
+    click(f.Button5);
+    click(f.Button2);
+    setErrorReporter(nullptr);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains(kContactBackupName));
+    EXPECT_EQ(readFile(kContactFileName), before);
+    EXPECT_TRUE(f.isVisible()); // the window goes on
+}
+
+TEST_F(AddressBook, RightButtonOnARowSelectsItAndOpensTheMenu)
+{
+    writeContacts({{"甲", "", "", "", "", "", "", "同学"}, {"乙", "", "", "", "", "", "", "同学"}});
+    Ttxlfrm &f = window();
+    pick(QStringLiteral("同学"));
+    ReportList *list = f.ListView1;
+    const QPoint at = list->visualItemRect(rowNamed(QStringLiteral("乙"))).center();
+    // The press, then the context-menu request the window system makes of it.
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &request);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+    EXPECT_TRUE(f.pmenu1->isVisible());
+    EXPECT_EQ(list->selectedRow(), rowNamed(QStringLiteral("乙")));
+    EXPECT_TRUE(f.N1->isEnabled());
+    f.pmenu1->hide();
 }
 
 } // namespace
