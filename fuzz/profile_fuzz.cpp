@@ -14,7 +14,8 @@ namespace {
 QString scratchPath()
 {
     // Every write is flushed to disk; a memory file system keeps that cheap.
-    static const QString folder = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static const QString folder =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     static const QString path = folder + QStringLiteral("/fuzz_profile_%1.ini").arg(getpid());
     return path;
 }

@@ -12,16 +12,21 @@
 
 namespace tollvane {
 
-FileWriteError::FileWriteError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
+FileWriteError::FileWriteError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
 {
 }
 
 namespace {
-QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 [[noreturn]] void failWith(const QString &path, const char *step, int error)
 {
-    throw FileWriteError(QStringLiteral("%1: cannot %2: %3").arg(path, QLatin1String(step), systemText(error)));
+    throw FileWriteError(
+        QStringLiteral("%1: cannot %2: %3").arg(path, QLatin1String(step), systemText(error)));
 }
 
 // Removes the temporary file unless it was renamed into place.

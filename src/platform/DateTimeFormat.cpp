@@ -1,6 +1,5 @@
 #include "platform/DateTimeFormat.h"
 
-
 namespace tollvane::datetime {
 namespace {
 struct Overrides {
@@ -15,7 +14,10 @@ Overrides &overrides()
     return o;
 }
 
-QLocale locale() { return overrides().locale ? *overrides().locale : QLocale::system(); }
+QLocale locale()
+{
+    return overrides().locale ? *overrides().locale : QLocale::system();
+}
 
 // Removes the time-zone field ("t", "tt", "tttt"), quoted literals left alone, and the
 // blanks that only separated it.
@@ -36,7 +38,8 @@ QString withoutZone(const QString &format)
 
 QString shortDateFormat()
 {
-    return overrides().dateFormat.isEmpty() ? locale().dateFormat(QLocale::ShortFormat) : overrides().dateFormat;
+    return overrides().dateFormat.isEmpty() ? locale().dateFormat(QLocale::ShortFormat)
+                                            : overrides().dateFormat;
 }
 
 QString longTimeFormat()
@@ -45,16 +48,25 @@ QString longTimeFormat()
                                             : overrides().timeFormat;
 }
 
-QString shortDate(const QDate &date) { return locale().toString(date, shortDateFormat()); }
+QString shortDate(const QDate &date)
+{
+    return locale().toString(date, shortDateFormat());
+}
 
-QString longTime(const QTime &time) { return locale().toString(time, longTimeFormat()); }
+QString longTime(const QTime &time)
+{
+    return locale().toString(time, longTimeFormat());
+}
 
 QString shortDateLongTime(const QDateTime &moment)
 {
     return shortDate(moment.date()) + QLatin1Char(' ') + longTime(moment.time());
 }
 
-void setLocaleForTesting(std::optional<QLocale> locale) { overrides().locale = std::move(locale); }
+void setLocaleForTesting(std::optional<QLocale> locale)
+{
+    overrides().locale = std::move(locale);
+}
 
 void setFormatsForTesting(const QString &shortDate, const QString &longTime)
 {

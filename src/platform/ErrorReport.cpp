@@ -14,7 +14,10 @@ ErrorReporter &reporter()
 }
 } // namespace
 
-void setErrorReporter(ErrorReporter r) { reporter() = std::move(r); }
+void setErrorReporter(ErrorReporter r)
+{
+    reporter() = std::move(r);
+}
 
 void reportError(const QString &text)
 {

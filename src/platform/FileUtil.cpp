@@ -11,7 +11,9 @@
 
 namespace tollvane::files {
 
-FileError::FileError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+FileError::FileError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -27,7 +29,9 @@ QString canonicalPath(const QString &path)
             parts << part;
     if (parts.isEmpty())
         return {};
-    const auto is = [](const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; };
+    const auto is = [](const QString &a, const char *b) {
+        return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+    };
     if (is(parts[0], kWaversFolder)) {
         parts[0] = QLatin1String(kWaversFolder);
     } else if (is(parts[0], kFaxFolder)) {
@@ -59,7 +63,8 @@ QString safeFileNamePart(const QString &text)
     qsizetype bytes = 0;
     qsizetype i = 0;
     while (i < out.size()) {
-        const qsizetype n = (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) ? 2 : 1;
+        const qsizetype n =
+            (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) ? 2 : 1;
         const qsizetype b = out.mid(i, n).toUtf8().size();
         if (bytes + b > kMaxNamePartBytes)
             break;
@@ -73,7 +78,10 @@ QString safeFileNamePart(const QString &text)
 // ---------------------------------------------------------------------------------------
 
 namespace {
-bool sameChar(QChar a, QChar b) { return a == b || a.toCaseFolded() == b.toCaseFolded(); }
+bool sameChar(QChar a, QChar b)
+{
+    return a == b || a.toCaseFolded() == b.toCaseFolded();
+}
 
 // Iterative glob match with backtracking to the last '*': linear in practice, no recursion.
 bool globMatch(const QString &name, const QString &mask)
@@ -144,7 +152,8 @@ QString createUniqueTempFile(const QString &folder, const QString &prefix, const
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return path;
         if (!QFileInfo::exists(path)) // not taken, just impossible: no point trying others
-            throw FileError(QStringLiteral("%1: cannot create a temporary file: %2").arg(path, file.errorString()));
+            throw FileError(
+                QStringLiteral("%1: cannot create a temporary file: %2").arg(path, file.errorString()));
         return {};
     };
     for (std::uint32_t i = 0; i < tries; ++i) {
@@ -166,7 +175,10 @@ namespace {
 std::atomic<qint64> g_freeSpaceOverride{-1};
 }
 
-void setFreeDiskSpaceForTesting(std::optional<qint64> bytes) { g_freeSpaceOverride = bytes ? *bytes : -1; }
+void setFreeDiskSpaceForTesting(std::optional<qint64> bytes)
+{
+    g_freeSpaceOverride = bytes ? *bytes : -1;
+}
 
 qint64 freeDiskSpace(const QString &folder)
 {

@@ -55,7 +55,8 @@ QStringList listMatching(const QString &folder, const QString &mask, Entries ent
 // Creates a new empty file in `folder` named prefix + a hexadecimal number (1 ..
 // maxNumber, picked at random) + "." + extension, that no existing file had, and
 // returns its path. Raises FileError when the folder cannot take one.
-QString createUniqueTempFile(const QString &folder, const QString &prefix, const QString &extension = QStringLiteral("TMP"),
+QString createUniqueTempFile(const QString &folder, const QString &prefix,
+                             const QString &extension = QStringLiteral("TMP"),
                              std::uint32_t maxNumber = 0xFFFF);
 
 // --- disk space --------------------------------------------------------------------

@@ -4,7 +4,10 @@
 
 namespace tollvane::fonts {
 
-QStringList songAliases() { return {QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("SimSun")}; }
+QStringList songAliases()
+{
+    return {QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("SimSun")};
+}
 
 void installSubstitutions()
 {

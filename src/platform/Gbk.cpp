@@ -5,7 +5,10 @@
 
 namespace tollvane::gbk {
 
-QString decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
+QString decode(const QByteArray &bytes)
+{
+    return decode(bytes.constData(), bytes.size());
+}
 
 namespace {
 // Most stored text (keys, numbers, paths) is ASCII, which GB18030 keeps byte for byte;
@@ -53,7 +56,8 @@ static qsizetype charLength(const QByteArray &bytes, qsizetype i)
         return 1;
     const unsigned char b1 = at(i + 1);
     if (b1 >= 0x30 && b1 <= 0x39) { // four bytes: lead, digit, lead, digit
-        if (i + 3 < bytes.size() && at(i + 2) >= 0x81 && at(i + 2) <= 0xFE && at(i + 3) >= 0x30 && at(i + 3) <= 0x39)
+        if (i + 3 < bytes.size() && at(i + 2) >= 0x81 && at(i + 2) <= 0xFE && at(i + 3) >= 0x30 &&
+            at(i + 3) <= 0x39)
             return 4;
         return 1;
     }
@@ -78,8 +82,14 @@ QByteArray cutToCapacity(const QByteArray &bytes, qsizetype capacity)
     return bytes.left(i);
 }
 
-QByteArray encodeCut(const QString &text, qsizetype capacity) { return cutToCapacity(encode(text), capacity); }
+QByteArray encodeCut(const QString &text, qsizetype capacity)
+{
+    return cutToCapacity(encode(text), capacity);
+}
 
-qsizetype byteLength(const QString &text) { return encode(text).size(); }
+qsizetype byteLength(const QString &text)
+{
+    return encode(text).size();
+}
 
 } // namespace tollvane::gbk

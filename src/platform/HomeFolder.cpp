@@ -7,13 +7,15 @@
 
 namespace tollvane::home {
 
-HomeFolderError::HomeFolderError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
+HomeFolderError::HomeFolderError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
 {
 }
 
 QStringList shippedFiles()
 {
-    return {QStringLiteral("ask.wav"), QStringLiteral("ph.wav"), QStringLiteral("静音.wav"), QStringLiteral("readme.txt")};
+    return {QStringLiteral("ask.wav"), QStringLiteral("ph.wav"), QStringLiteral("静音.wav"),
+            QStringLiteral("readme.txt")};
 }
 
 QString defaultHomeFolder()
@@ -44,7 +46,8 @@ QString findShareFolder(const QString &programFolder)
     QDir dir(QFileInfo(programFolder).absoluteFilePath());
     // An installed program sits one level below its prefix, a build-tree one a few more.
     for (int level = 0; level < 6; ++level) {
-        for (const QString &candidate : {dir.filePath(QStringLiteral("share/tollvane")), dir.filePath(QStringLiteral("share"))})
+        for (const QString &candidate :
+             {dir.filePath(QStringLiteral("share/tollvane")), dir.filePath(QStringLiteral("share"))})
             if (holdsShippedFiles(candidate))
                 return QDir(candidate).absolutePath();
         if (!dir.cdUp())
@@ -71,7 +74,8 @@ Prepared prepare(const QString &folder, const QString &shareFolder)
             continue;
         }
         // An installed share folder may be read-only; the user's copy must not be.
-        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+        QFile::setPermissions(target,
+                              QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
         result.copied << name;
     }
     if (!QDir::setCurrent(absolute))

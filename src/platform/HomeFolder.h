@@ -33,9 +33,9 @@ QString defaultHomeFolder();
 QString findShareFolder(const QString &programFolder);
 
 struct Prepared {
-    QString folder;       // absolute path of the home folder, now the current folder
-    QStringList copied;   // shipped files copied in this time
-    QStringList missing;  // shipped files neither in the home folder nor in the share folder
+    QString folder;      // absolute path of the home folder, now the current folder
+    QStringList copied;  // shipped files copied in this time
+    QStringList missing; // shipped files neither in the home folder nor in the share folder
 };
 
 // Creates `folder` (with its parents), copies each shipped file from `shareFolder`

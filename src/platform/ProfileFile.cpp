@@ -20,7 +20,10 @@ ProfileError::ProfileError(Kind kind, const QString &message)
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 QByteArray trimmed(const QByteArray &b)
 {
@@ -69,7 +72,10 @@ Line parseLine(QByteArray text, QByteArray eol)
     return line;
 }
 
-bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 class Document {
 public:
@@ -175,7 +181,8 @@ void checkName(const QString &name, const char *what, bool isSection)
     if (isSection)
         bad = bad || name.contains(QLatin1Char(']'));
     else
-        bad = bad || name.contains(QLatin1Char('=')) || t.startsWith(QLatin1Char('[')) || t.startsWith(QLatin1Char(';'));
+        bad = bad || name.contains(QLatin1Char('=')) || t.startsWith(QLatin1Char('[')) ||
+              t.startsWith(QLatin1Char(';'));
     if (bad)
         throw ProfileError(ProfileError::Kind::Usage,
                            QStringLiteral("cannot store the %1 name \"%2\"").arg(QLatin1String(what), name));

@@ -33,7 +33,10 @@ namespace {
 constexpr qint64 kHeaderSize = 8;
 constexpr qint64 kMaxChunkSize = 0xFFFFFFFFLL;
 
-qint64 padded(qint64 size) { return size + (size & 1); }
+qint64 padded(qint64 size)
+{
+    return size + (size & 1);
+}
 } // namespace
 
 RiffFile::RiffFile(const QString &path, Mode mode) : m_path(path), m_mode(mode), m_file(path)
@@ -66,17 +69,25 @@ void RiffFile::requireMode(Mode mode, const char *operation) const
     if (m_mode != mode)
         fail(RiffError::Kind::Usage,
              QStringLiteral("%1 needs a file open for %2")
-                 .arg(QLatin1String(operation), mode == Mode::Read ? QStringLiteral("reading") : QStringLiteral("writing")));
+                 .arg(QLatin1String(operation),
+                      mode == Mode::Read ? QStringLiteral("reading") : QStringLiteral("writing")));
 }
 
-qint64 RiffFile::parentEnd() const { return m_stack.empty() ? m_fileSize : m_stack.back().end; }
+qint64 RiffFile::parentEnd() const
+{
+    return m_stack.empty() ? m_fileSize : m_stack.back().end;
+}
 
-qint64 RiffFile::contentStart(const Open &o) const { return o.chunk.dataOffset; }
+qint64 RiffFile::contentStart(const Open &o) const
+{
+    return o.chunk.dataOffset;
+}
 
 void RiffFile::seekFile(qint64 offset)
 {
     if (!m_file.seek(offset))
-        fail(RiffError::Kind::Io, QStringLiteral("seek to %1 failed: %2").arg(offset).arg(m_file.errorString()));
+        fail(RiffError::Kind::Io,
+             QStringLiteral("seek to %1 failed: %2").arg(offset).arg(m_file.errorString()));
 }
 
 const Chunk &RiffFile::current() const
@@ -99,7 +110,8 @@ qint64 RiffFile::pos() const
 Chunk RiffFile::readHeaderAt(qint64 offset, qint64 end)
 {
     if (offset + kHeaderSize > end)
-        fail(RiffError::Kind::Corrupt, QStringLiteral("chunk header at %1 runs past the end (%2)").arg(offset).arg(end));
+        fail(RiffError::Kind::Corrupt,
+             QStringLiteral("chunk header at %1 runs past the end (%2)").arg(offset).arg(end));
     seekFile(offset);
     char header[kHeaderSize];
     if (m_file.read(header, kHeaderSize) != kHeaderSize)
@@ -116,11 +128,13 @@ Chunk RiffFile::readHeaderAt(qint64 offset, qint64 end)
                                            .arg(end));
     if (chunk.isForm()) {
         if (chunk.size < 4)
-            fail(RiffError::Kind::Corrupt,
-                 QStringLiteral("\"%1\" chunk at %2 too small for its form type").arg(chunk.id.toString()).arg(offset));
+            fail(RiffError::Kind::Corrupt, QStringLiteral("\"%1\" chunk at %2 too small for its form type")
+                                               .arg(chunk.id.toString())
+                                               .arg(offset));
         char type[4];
         if (m_file.read(type, 4) != 4)
-            fail(RiffError::Kind::Io, QStringLiteral("cannot read the form type at %1").arg(chunk.dataOffset));
+            fail(RiffError::Kind::Io,
+                 QStringLiteral("cannot read the form type at %1").arg(chunk.dataOffset));
         chunk.formType = FourCC::fromBytes(type);
     }
     return chunk;
@@ -251,7 +265,8 @@ void RiffFile::write(const char *data, qint64 size)
         fail(RiffError::Kind::Usage, QStringLiteral("write outside a chunk"));
     const Open &o = m_stack.back();
     if (m_file.pos() - o.chunk.dataOffset + size > kMaxChunkSize)
-        fail(RiffError::Kind::Usage, QStringLiteral("chunk \"%1\" would exceed 4 GiB").arg(o.chunk.id.toString()));
+        fail(RiffError::Kind::Usage,
+             QStringLiteral("chunk \"%1\" would exceed 4 GiB").arg(o.chunk.id.toString()));
     writeRaw(data, size);
     m_stack.back().chunk.size = static_cast<std::uint32_t>(m_stack.back().end - o.chunk.dataOffset);
 }
@@ -266,7 +281,8 @@ void RiffFile::ascendWrite()
     qToLittleEndian<quint32>(static_cast<quint32>(size), sizeBytes);
     seekFile(o.chunk.dataOffset - 4);
     if (m_file.write(sizeBytes, 4) != 4)
-        fail(RiffError::Kind::Io, QStringLiteral("write of the chunk size failed: %1").arg(m_file.errorString()));
+        fail(RiffError::Kind::Io,
+             QStringLiteral("write of the chunk size failed: %1").arg(m_file.errorString()));
     seekFile(o.end);
     m_stack.pop_back();
     if (size & 1) {

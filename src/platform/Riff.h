@@ -71,7 +71,7 @@ private:
 
 struct Chunk {
     FourCC id;
-    FourCC formType;       // for "RIFF"/"LIST" chunks, else null
+    FourCC formType;        // for "RIFF"/"LIST" chunks, else null
     std::uint32_t size = 0; // content size as stored (for forms it includes the form type)
     qint64 dataOffset = 0;  // file offset of the content (of the form type, for forms)
     bool isForm() const { return id == riff::kRiff || id == riff::kList; }

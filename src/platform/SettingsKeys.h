@@ -34,9 +34,15 @@ inline constexpr QLatin1String kPreNumDefault("");
 // [depart]: contact groups, keys "part0", "part1", ... in display order.
 inline constexpr QLatin1String kDepart("depart");
 inline constexpr QLatin1String kPartPrefix("part");
-inline QString partKey(int index) { return kPartPrefix + QString::number(index); }
+inline QString partKey(int index)
+{
+    return kPartPrefix + QString::number(index);
+}
 // What a missing group key reads as.
-inline QString defaultGroupName() { return QStringLiteral("我的朋友"); }
+inline QString defaultGroupName()
+{
+    return QStringLiteral("我的朋友");
+}
 
 // [song]: touch-tone key text -> full path of a wave file. Key "1" is reserved.
 inline constexpr QLatin1String kSong("song");

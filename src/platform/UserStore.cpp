@@ -39,7 +39,8 @@ void UserStore::writeValue(const QString &keyPath, const QString &name, const QS
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder))
-        throw ProfileError(ProfileError::Kind::Write, QStringLiteral("%1: cannot create the folder").arg(folder));
+        throw ProfileError(ProfileError::Kind::Write,
+                           QStringLiteral("%1: cannot create the folder").arg(folder));
     ProfileFile(m_path).writeString(normalizedKey(keyPath), name, value);
 }
 
@@ -58,6 +59,9 @@ bool UserStore::keyExists(const QString &keyPath) const
     return ProfileFile(m_path).hasSection(normalizedKey(keyPath));
 }
 
-void UserStore::deleteKey(const QString &keyPath) { ProfileFile(m_path).eraseSection(normalizedKey(keyPath)); }
+void UserStore::deleteKey(const QString &keyPath)
+{
+    ProfileFile(m_path).eraseSection(normalizedKey(keyPath));
+}
 
 } // namespace tollvane

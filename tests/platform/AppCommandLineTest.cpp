@@ -46,8 +46,9 @@ TEST(AppCommandLineTest, VersionAndHelpNeedNoDisplay)
 
 TEST(AppCommandLineTest, UnknownOptionsExitWithTwo)
 {
-    for (const QStringList &args : {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("--home")},
-                                    QStringList{QStringLiteral("tel:123"), QStringLiteral("-x")}}) {
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("--home")},
+          QStringList{QStringLiteral("tel:123"), QStringLiteral("-x")}}) {
         const Outcome r = runHeadless(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
@@ -69,8 +70,8 @@ TEST(AppCommandLineTest, StartPreparesTheHomeFolder)
             {QStringLiteral("--home"), home, QStringLiteral("tel:13800138000"), QStringLiteral("--dial"),
              QStringLiteral("123")});
     ASSERT_TRUE(p.waitForStarted());
-    const QStringList expected{QStringLiteral("ask.wav"), QStringLiteral("ph.wav"), QStringLiteral("静音.wav"),
-                               QStringLiteral("readme.txt")};
+    const QStringList expected{QStringLiteral("ask.wav"), QStringLiteral("ph.wav"),
+                               QStringLiteral("静音.wav"), QStringLiteral("readme.txt")};
     const bool ready = tollvane::waitUntil(
         [&] {
             for (const QString &f : expected)

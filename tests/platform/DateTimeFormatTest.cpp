@@ -24,13 +24,15 @@ TEST_F(DateTimeFormatTest, FormatStringsCanBePinned)
 
 TEST_F(DateTimeFormatTest, FollowsTheLocaleWithoutTimeZone)
 {
-    for (const QLocale &locale : {QLocale(QLocale::Chinese, QLocale::China), QLocale(QLocale::English, QLocale::UnitedStates),
-                                  QLocale(QLocale::German, QLocale::Germany)}) {
+    for (const QLocale &locale :
+         {QLocale(QLocale::Chinese, QLocale::China), QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::German, QLocale::Germany)}) {
         setLocaleForTesting(locale);
         EXPECT_EQ(shortDate(m_moment.date()), locale.toString(m_moment.date(), QLocale::ShortFormat));
         EXPECT_FALSE(longTimeFormat().contains(u't')) << longTimeFormat().toStdString();
         const QString time = longTime(m_moment.time());
-        EXPECT_TRUE(time.contains(QStringLiteral("03")) && time.contains(QStringLiteral("07"))) << time.toStdString();
+        EXPECT_TRUE(time.contains(QStringLiteral("03")) && time.contains(QStringLiteral("07")))
+            << time.toStdString();
     }
     setLocaleForTesting(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(longTime(m_moment.time()), QStringLiteral("2:03:07 PM"));

@@ -1,5 +1,5 @@
-#include "platform/ApdException.h"
 #include "platform/ErrorReport.h"
+#include "platform/ApdException.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -77,7 +77,8 @@ TEST_F(ErrorReportTest, AThrowingReporterDoesNotEscape)
 
 TEST_F(ErrorReportTest, DescribesExceptionsWithTheirMessage)
 {
-    EXPECT_EQ(describeException(std::make_exception_ptr(ETapiNoSelect(apd::ecTapiNoSelect, QStringLiteral("No TAPI device selected")))),
+    EXPECT_EQ(describeException(std::make_exception_ptr(
+                  ETapiNoSelect(apd::ecTapiNoSelect, QStringLiteral("No TAPI device selected")))),
               QStringLiteral("No TAPI device selected"));
 }
 

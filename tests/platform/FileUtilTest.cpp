@@ -22,22 +22,20 @@ class CanonicalPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(CanonicalPath, OneSpellingPerFolder)
 {
-    EXPECT_EQ(canonicalPath(QString::fromUtf8(GetParam().in)), QString::fromUtf8(GetParam().out)) << GetParam().in;
+    EXPECT_EQ(canonicalPath(QString::fromUtf8(GetParam().in)), QString::fromUtf8(GetParam().out))
+        << GetParam().in;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CanonicalPath,
-                         ::testing::Values(PathCase{"FAXs\\SENDBOX\\a.fax", "FAXs/SENDBOX/a.fax"},
-                                           PathCase{"faxs/sendbox", "FAXs/SENDBOX"},
-                                           PathCase{"Faxs\\SentBox\\", "FAXs/SENTBOX"},
-                                           PathCase{"FAXs\\", "FAXs"},
-                                           PathCase{"faxs\\other\\X.FAX", "FAXs/other/X.FAX"},
-                                           PathCase{"WAVERS\\P1.wav", "wavers/P1.wav"},
-                                           PathCase{".\\wavers//H2.wav", "wavers/H2.wav"},
-                                           PathCase{"sendbox/a.fax", "sendbox/a.fax"}, // only under FAXs
-                                           PathCase{"wavers2/a", "wavers2/a"},
-                                           PathCase{"ask.wav", "ask.wav"},
-                                           PathCase{"/home/u/WAVERS/x.wav", "/home/u/WAVERS/x.wav"},
-                                           PathCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CanonicalPath,
+    ::testing::Values(PathCase{"FAXs\\SENDBOX\\a.fax", "FAXs/SENDBOX/a.fax"},
+                      PathCase{"faxs/sendbox", "FAXs/SENDBOX"}, PathCase{"Faxs\\SentBox\\", "FAXs/SENTBOX"},
+                      PathCase{"FAXs\\", "FAXs"}, PathCase{"faxs\\other\\X.FAX", "FAXs/other/X.FAX"},
+                      PathCase{"WAVERS\\P1.wav", "wavers/P1.wav"},
+                      PathCase{".\\wavers//H2.wav", "wavers/H2.wav"},
+                      PathCase{"sendbox/a.fax", "sendbox/a.fax"}, // only under FAXs
+                      PathCase{"wavers2/a", "wavers2/a"}, PathCase{"ask.wav", "ask.wav"},
+                      PathCase{"/home/u/WAVERS/x.wav", "/home/u/WAVERS/x.wav"}, PathCase{"", ""}));
 
 struct NameCase {
     const char *in;
@@ -90,19 +88,21 @@ class Mask : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(Mask, MatchesCaseInsensitively)
 {
-    EXPECT_EQ(matchesMask(QString::fromUtf8(GetParam().name), QString::fromUtf8(GetParam().mask)), GetParam().match)
+    EXPECT_EQ(matchesMask(QString::fromUtf8(GetParam().name), QString::fromUtf8(GetParam().mask)),
+              GetParam().match)
         << GetParam().name << " ~ " << GetParam().mask;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Mask,
-                         ::testing::Values(MaskCase{"a.wav", "*.wav", true}, MaskCase{"A.WAV", "*.wav", true},
-                                           MaskCase{"a.wavx", "*.wav", false}, MaskCase{"a.wa", "*.wav", false},
-                                           MaskCase{"P1-2.wav", "P*.wav", true}, MaskCase{"p1.WAV", "P*.wav", true},
-                                           MaskCase{"H1.wav", "P*.wav", false}, MaskCase{"noext", "*.*", true},
-                                           MaskCase{"x.fax", "?.fax", true}, MaskCase{"xy.fax", "?.fax", false},
-                                           MaskCase{"录音.wav", "录*.WAV", true}, MaskCase{"[a].wav", "[a].wav", true},
-                                           MaskCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*c", false},
-                                           MaskCase{"", "*", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Mask,
+    ::testing::Values(MaskCase{"a.wav", "*.wav", true}, MaskCase{"A.WAV", "*.wav", true},
+                      MaskCase{"a.wavx", "*.wav", false}, MaskCase{"a.wa", "*.wav", false},
+                      MaskCase{"P1-2.wav", "P*.wav", true}, MaskCase{"p1.WAV", "P*.wav", true},
+                      MaskCase{"H1.wav", "P*.wav", false}, MaskCase{"noext", "*.*", true},
+                      MaskCase{"x.fax", "?.fax", true}, MaskCase{"xy.fax", "?.fax", false},
+                      MaskCase{"录音.wav", "录*.WAV", true}, MaskCase{"[a].wav", "[a].wav", true},
+                      MaskCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*c", false},
+                      MaskCase{"", "*", true}));
 
 class ListingTest : public ::testing::Test {
 protected:
@@ -132,8 +132,8 @@ TEST_F(ListingTest, ListsMatchingFilesInFileSystemOrder)
 
     QStringList expected;
     for (const QString &n : fileSystemOrder())
-        if (n.startsWith(u'P', Qt::CaseInsensitive) && n.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive) &&
-            n != QStringLiteral("P9.wav"))
+        if (n.startsWith(u'P', Qt::CaseInsensitive) &&
+            n.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive) && n != QStringLiteral("P9.wav"))
             expected << n;
     EXPECT_EQ(listMatching(m_dir.path(), QStringLiteral("P*.wav")), expected);
     EXPECT_EQ(listMatching(m_dir.path(), QStringLiteral("*.wav")).size(), 4);
@@ -164,10 +164,13 @@ TEST_F(ListingTest, TempFileFindsTheLastFreeNumberAndFailsWhenNoneIsLeft)
     for (int n = 1; n <= 4; ++n)
         if (n != 3)
             touch(QStringLiteral("t%1.TMP").arg(n, 0, 16));
-    EXPECT_EQ(QFileInfo(createUniqueTempFile(m_dir.path(), QStringLiteral("t"), QStringLiteral("TMP"), 4)).fileName(),
+    EXPECT_EQ(QFileInfo(createUniqueTempFile(m_dir.path(), QStringLiteral("t"), QStringLiteral("TMP"), 4))
+                  .fileName(),
               QStringLiteral("t3.TMP"));
-    EXPECT_THROW(createUniqueTempFile(m_dir.path(), QStringLiteral("t"), QStringLiteral("TMP"), 4), FileError);
-    EXPECT_THROW(createUniqueTempFile(m_dir.filePath(QStringLiteral("missing")), QStringLiteral("t")), FileError);
+    EXPECT_THROW(createUniqueTempFile(m_dir.path(), QStringLiteral("t"), QStringLiteral("TMP"), 4),
+                 FileError);
+    EXPECT_THROW(createUniqueTempFile(m_dir.filePath(QStringLiteral("missing")), QStringLiteral("t")),
+                 FileError);
 }
 
 TEST_F(ListingTest, FreeSpaceComesFromTheSystemOrTheHook)

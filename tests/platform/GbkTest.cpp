@@ -25,13 +25,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, GbkCodes,
                          ::testing::Values(CodeCase{"abc", "616263"},
                                            CodeCase{"我的朋友", "ced2b5c4c5f3d3d1"},
                                            CodeCase{"静音", "beb2d2f4"},
-                                           CodeCase{"：", "a3ba"},          // full-width colon of time stamps
-                                           CodeCase{"😀", "9439fc36"},       // no GBK code: four GB18030 bytes
+                                           CodeCase{"：", "a3ba"},    // full-width colon of time stamps
+                                           CodeCase{"😀", "9439fc36"}, // no GBK code: four GB18030 bytes
                                            CodeCase{"", ""}));
 
 TEST(GbkTest, UndecodableBytesBecomeReplacementCharacters)
 {
-    const QString s = decode(QByteArray("a\xff" "b\x81", 4));
+    const QString s = decode(QByteArray("a\xff"
+                                        "b\x81",
+                                        4));
     EXPECT_TRUE(s.startsWith(u'a'));
     EXPECT_TRUE(s.contains(u'b'));
     EXPECT_TRUE(s.contains(QChar::ReplacementCharacter));

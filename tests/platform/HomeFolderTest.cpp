@@ -55,9 +55,9 @@ TEST_F(HomeFolderTest, FindsTheShareFolderOfEachLayout)
         const char *program;
     };
     const Layout layouts[] = {
-        {"usr/share/tollvane", "usr/bin"},               // installed
+        {"usr/share/tollvane", "usr/bin"},                     // installed
         {"build/debug/share/tollvane", "build/debug/src/app"}, // build tree copy
-        {"src/share", "src/build/x/src/app"},            // source tree, no copy in the build
+        {"src/share", "src/build/x/src/app"},                  // source tree, no copy in the build
     };
     for (const Layout &l : layouts) {
         QTemporaryDir dir;
@@ -76,7 +76,8 @@ TEST_F(HomeFolderTest, IgnoresFoldersThatAreNotOurs)
 
 TEST_F(HomeFolderTest, TheSourceShareFolderHoldsTheShippedFiles)
 {
-    EXPECT_EQ(findShareFolder(QStringLiteral(TOLLVANE_SHARE_DIR "/..")), QDir(QStringLiteral(TOLLVANE_SHARE_DIR)).absolutePath());
+    EXPECT_EQ(findShareFolder(QStringLiteral(TOLLVANE_SHARE_DIR "/..")),
+              QDir(QStringLiteral(TOLLVANE_SHARE_DIR)).absolutePath());
 }
 
 TEST_F(HomeFolderTest, CopiesMissingFilesAndKeepsTheUsersOwn)

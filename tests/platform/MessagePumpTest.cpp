@@ -124,7 +124,12 @@ TEST(WaitUntilTest, TimesOutAcrossTheWrapWithoutSpinning)
     const double cpuBefore = processCpuMs();
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(waitUntil([&] { ++checks; return false; }, 200));
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            ++checks;
+            return false;
+        },
+        200));
     const qint64 wall = clock.elapsed();
     EXPECT_GE(wall, 199);
     EXPECT_LT(wall, 10000);

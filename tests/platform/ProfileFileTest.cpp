@@ -86,28 +86,28 @@ TEST_P(ProfileRead, ReadsWithProfileSemantics)
 {
     const ProfileFile ini(put(kMessy));
     const ReadCase c = GetParam();
-    EXPECT_EQ(ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<default>")),
-              QString::fromUtf8(c.expected))
+    EXPECT_EQ(
+        ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<default>")),
+        QString::fromUtf8(c.expected))
         << c.section << "/" << c.key;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileRead,
-    ::testing::Values(ReadCase{"MODEM", "name", "Line One"},       // names and values trimmed
-                      ReadCase{"modem", "NAME", "Line One"},       // case-insensitive
-                      ReadCase{"MODEM", "ringnum", "4"},           // first duplicate wins
-                      ReadCase{"MODEM", "quoted", "  padded  "},   // matching quotes dropped
-                      ReadCase{"MODEM", "single", "x"},            //
-                      ReadCase{"MODEM", "half", "\"open"},         // unmatched quote kept
-                      ReadCase{"MODEM", "empty", ""},              // present but empty is not the default
-                      ReadCase{"MODEM", "still", "modem"},         // "[broken" is no section header
-                      ReadCase{"MODEM", "late", "<default>"},      // later duplicate section ignored
+    ::testing::Values(ReadCase{"MODEM", "name", "Line One"},     // names and values trimmed
+                      ReadCase{"modem", "NAME", "Line One"},     // case-insensitive
+                      ReadCase{"MODEM", "ringnum", "4"},         // first duplicate wins
+                      ReadCase{"MODEM", "quoted", "  padded  "}, // matching quotes dropped
+                      ReadCase{"MODEM", "single", "x"},          //
+                      ReadCase{"MODEM", "half", "\"open"},       // unmatched quote kept
+                      ReadCase{"MODEM", "empty", ""},            // present but empty is not the default
+                      ReadCase{"MODEM", "still", "modem"},       // "[broken" is no section header
+                      ReadCase{"MODEM", "late", "<default>"},    // later duplicate section ignored
                       ReadCase{"MODEM", "garbage line without equals", "<default>"},
-                      ReadCase{"MODEM", "orphan", "<default>"},    // keys before any section belong nowhere
-                      ReadCase{"depart", "part0", "同事"},          // GBK decoded
-                      ReadCase{"song", "*", "star.wav"},           // last line without line end
-                      ReadCase{"nosuch", "name", "<default>"},
-                      ReadCase{"MODEM", "nosuch", "<default>"}));
+                      ReadCase{"MODEM", "orphan", "<default>"}, // keys before any section belong nowhere
+                      ReadCase{"depart", "part0", "同事"},      // GBK decoded
+                      ReadCase{"song", "*", "star.wav"},        // last line without line end
+                      ReadCase{"nosuch", "name", "<default>"}, ReadCase{"MODEM", "nosuch", "<default>"}));
 
 TEST_F(ProfileFileTest, UndecodableBytesReadWithoutCrashing)
 {
@@ -120,7 +120,8 @@ TEST_F(ProfileFileTest, UndecodableBytesReadWithoutCrashing)
 TEST_F(ProfileFileTest, MissingFileGivesDefaultsAndCreatesNothing)
 {
     const ProfileFile ini(path());
-    EXPECT_EQ(ini.readString(QStringLiteral("MODEM"), QStringLiteral("name"), QStringLiteral("aa")), QStringLiteral("aa"));
+    EXPECT_EQ(ini.readString(QStringLiteral("MODEM"), QStringLiteral("name"), QStringLiteral("aa")),
+              QStringLiteral("aa"));
     EXPECT_EQ(ini.readInt(QStringLiteral("MODEM"), QStringLiteral("ringnum"), 6), 6);
     EXPECT_EQ(ini.keyCount(QStringLiteral("depart")), 0);
     EXPECT_FALSE(QFile::exists(path()));
@@ -147,7 +148,8 @@ class ProfileInt : public ProfileFileTest, public ::testing::WithParamInterface<
 TEST_P(ProfileInt, ReadsTheLeadingInteger)
 {
     const ProfileFile ini(put(QByteArray("[a]\nk=") + GetParam().value + "\n"));
-    EXPECT_EQ(ini.readInt(QStringLiteral("a"), QStringLiteral("k"), 77), GetParam().expected) << GetParam().value;
+    EXPECT_EQ(ini.readInt(QStringLiteral("a"), QStringLiteral("k"), 77), GetParam().expected)
+        << GetParam().value;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileInt,
@@ -172,7 +174,8 @@ TEST_F(ProfileFileTest, NewKeyGoesAfterTheSectionsLastKey)
     const QString p = put("[MODEM]\r\nname=a\r\n\r\n; about groups\r\n[depart]\r\npart0=x\r\n");
     ProfileFile ini(p);
     ini.writeString(QStringLiteral("MODEM"), QStringLiteral("settle"), QStringLiteral("1"));
-    EXPECT_EQ(contents(p), QByteArray("[MODEM]\r\nname=a\r\nsettle=1\r\n\r\n; about groups\r\n[depart]\r\npart0=x\r\n"));
+    EXPECT_EQ(contents(p),
+              QByteArray("[MODEM]\r\nname=a\r\nsettle=1\r\n\r\n; about groups\r\n[depart]\r\npart0=x\r\n"));
 }
 
 TEST_F(ProfileFileTest, NewLinesTakeTheFilesLineEnd)
@@ -196,12 +199,14 @@ TEST_F(ProfileFileTest, ValuesAreStoredAsGbk)
     ini.writeString(QStringLiteral("depart"), QStringLiteral("part1"), QStringLiteral("€😀"));
     EXPECT_EQ(contents(path()), QByteArray("[depart]\r\npart0=\xce\xd2\xb5\xc4\xc5\xf3\xd3\xd1\r\npart1=") +
                                     gbk::encode(QStringLiteral("€😀")) + "\r\n");
-    EXPECT_EQ(ini.readString(QStringLiteral("depart"), QStringLiteral("part1"), QString()), QStringLiteral("€😀"));
+    EXPECT_EQ(ini.readString(QStringLiteral("depart"), QStringLiteral("part1"), QString()),
+              QStringLiteral("€😀"));
 }
 
 TEST_F(ProfileFileTest, EraseSectionRemovesEveryCopyAndNothingElse)
 {
-    const QString p = put("[song]\n3=a.wav\n[MODEM]\nname=a\n[SONG]\n4=b.wav\n; trailing comment\n[depart]\npart0=x\n");
+    const QString p =
+        put("[song]\n3=a.wav\n[MODEM]\nname=a\n[SONG]\n4=b.wav\n; trailing comment\n[depart]\npart0=x\n");
     ProfileFile ini(p);
     ini.eraseSection(QStringLiteral("Song"));
     EXPECT_EQ(contents(p), QByteArray("[MODEM]\nname=a\n[depart]\npart0=x\n"));
@@ -220,8 +225,10 @@ TEST_F(ProfileFileTest, RemoveKeyDropsAllItsDuplicates)
 TEST_F(ProfileFileTest, AValueCannotInjectLines)
 {
     ProfileFile ini(path());
-    ini.writeString(QStringLiteral("depart"), QStringLiteral("part0"), QStringLiteral("a\r\n[MODEM]\nsettle=1"));
-    EXPECT_EQ(ini.readString(QStringLiteral("MODEM"), QStringLiteral("settle"), QStringLiteral("0")), QStringLiteral("0"));
+    ini.writeString(QStringLiteral("depart"), QStringLiteral("part0"),
+                    QStringLiteral("a\r\n[MODEM]\nsettle=1"));
+    EXPECT_EQ(ini.readString(QStringLiteral("MODEM"), QStringLiteral("settle"), QStringLiteral("0")),
+              QStringLiteral("0"));
     EXPECT_EQ(ini.keyCount(QStringLiteral("depart")), 1);
 }
 
@@ -231,7 +238,8 @@ TEST_F(ProfileFileTest, NamesThatCannotBeStoredRaise)
     const QString ok = QStringLiteral("ok");
     for (const QString &bad : {QString(), QStringLiteral("  "), QStringLiteral("a\nb"), QStringLiteral("a=b"),
                                QStringLiteral("[x"), QStringLiteral(";c")})
-        EXPECT_EQ(kindOf([&] { ini.writeString(ok, bad, ok); }), ProfileError::Kind::Usage) << bad.toStdString();
+        EXPECT_EQ(kindOf([&] { ini.writeString(ok, bad, ok); }), ProfileError::Kind::Usage)
+            << bad.toStdString();
     EXPECT_EQ(kindOf([&] { ini.writeString(QStringLiteral("a]b"), ok, ok); }), ProfileError::Kind::Usage);
     EXPECT_FALSE(QFile::exists(path()));
 }
@@ -279,8 +287,10 @@ TEST_F(ProfileFileTest, UnreadableExistingFileIsNotOverwritten)
 {
     QDir(m_dir.path()).mkdir(QStringLiteral("dir.ini")); // exists, cannot be read as a file
     ProfileFile ini(path(QStringLiteral("dir.ini")));
-    EXPECT_EQ(ini.readString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")), QStringLiteral("d"));
-    EXPECT_THROW(ini.writeString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")), ProfileError);
+    EXPECT_EQ(ini.readString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_THROW(ini.writeString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")),
+                 ProfileError);
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("dir.ini"))).isDir());
 }
 
@@ -295,14 +305,20 @@ TEST_F(ProfileFileTest, SettingsKeysMatchTheStoredFile)
         const char *value;
     };
     const Expect table[] = {
-        {kModem, kName, "Standard 56000 bps Modem"}, {kModem, kRingNum, "3"}, {kModem, kWaveFile, "ask.wav"},
-        {kModem, kSettle, "1"},  {kModem, kPreNum, "9"},  {kModem, kVcast, "0"},
-        {kModem, kOutPre, "1"},  {kModem, kSpass, "1"},
+        {kModem, kName, "Standard 56000 bps Modem"},
+        {kModem, kRingNum, "3"},
+        {kModem, kWaveFile, "ask.wav"},
+        {kModem, kSettle, "1"},
+        {kModem, kPreNum, "9"},
+        {kModem, kVcast, "0"},
+        {kModem, kOutPre, "1"},
+        {kModem, kSpass, "1"},
         {kSong, QLatin1String("3"), "C:\\music\\月亮代表我的心.wav"},
     };
     ProfileFile copy(path());
     for (const Expect &e : table) {
-        EXPECT_EQ(shipped.readString(e.section, e.key, QStringLiteral("<missing>")), QString::fromUtf8(e.value))
+        EXPECT_EQ(shipped.readString(e.section, e.key, QStringLiteral("<missing>")),
+                  QString::fromUtf8(e.value))
             << e.key.data();
         copy.writeString(e.section, e.key, QString::fromUtf8(e.value));
     }
@@ -319,7 +335,8 @@ TEST_F(ProfileFileTest, SettingsKeysMatchTheStoredFile)
             continue; // only one song key copied
         EXPECT_EQ(written.keys(section), shipped.keys(section)) << section.toStdString();
     }
-    EXPECT_TRUE(contents(path()).contains("[MODEM]\r\nname=Standard 56000 bps Modem\r\nringnum=3\r\nwavefile=ask.wav"));
+    EXPECT_TRUE(contents(path()).contains(
+        "[MODEM]\r\nname=Standard 56000 bps Modem\r\nringnum=3\r\nwavefile=ask.wav"));
 }
 
 } // namespace

@@ -68,7 +68,8 @@ RiffError::Kind kindOf(const std::function<void()> &work)
 
 TEST_F(RiffTest, WritesWaveWithSizesFixedOnClose)
 {
-    const QByteArray fmt = QByteArray::fromHex("01000100401f0000803e000002001000" "0000");
+    const QByteArray fmt = QByteArray::fromHex("01000100401f0000803e000002001000"
+                                               "0000");
     {
         RiffFile f(path(), RiffFile::Mode::Write);
         f.createForm(riff::kRiff, FourCC("WAVE"));
@@ -79,7 +80,8 @@ TEST_F(RiffTest, WritesWaveWithSizesFixedOnClose)
         f.write(QByteArray("\x01\x02\x03\x04\x05\x06", 6));
         f.close(); // leaves "data" and "RIFF" open: close fixes both
     }
-    const QByteArray expected = form("RIFF", "WAVE", chunk("fmt ", fmt) + chunk("data", QByteArray("\x01\x02\x03\x04\x05\x06", 6)));
+    const QByteArray expected =
+        form("RIFF", "WAVE", chunk("fmt ", fmt) + chunk("data", QByteArray("\x01\x02\x03\x04\x05\x06", 6)));
     EXPECT_EQ(contents(path()).toHex(), expected.toHex());
 }
 
@@ -161,8 +163,9 @@ TEST_F(RiffTest, ReadsWhatItWrote)
 
 TEST_F(RiffTest, IteratesChunksInOrder)
 {
-    const QString p = put(form("RIFF", "WAVE", chunk("fmt ", QByteArray(16, 0)) + chunk("DISP", "abcde") +
-                                                   form("LIST", "INFO", chunk("ICMT", "hi")) + chunk("data", "")));
+    const QString p = put(form("RIFF", "WAVE",
+                               chunk("fmt ", QByteArray(16, 0)) + chunk("DISP", "abcde") +
+                                   form("LIST", "INFO", chunk("ICMT", "hi")) + chunk("data", "")));
     RiffFile f(p, RiffFile::Mode::Read);
     f.descend();
     QStringList ids;
@@ -176,8 +179,9 @@ TEST_F(RiffTest, IteratesChunksInOrder)
 
 TEST_F(RiffTest, FindsAFormInsideItsParent)
 {
-    const QString p = put(form("RIFF", "WAVE",
-                               form("LIST", "adtl", chunk("labl", "1234")) + form("LIST", "INFO", chunk("INAM", "n"))));
+    const QString p =
+        put(form("RIFF", "WAVE",
+                 form("LIST", "adtl", chunk("labl", "1234")) + form("LIST", "INFO", chunk("INAM", "n"))));
     RiffFile f(p, RiffFile::Mode::Read);
     f.descendForm(riff::kRiff, FourCC("WAVE"));
     f.descendForm(riff::kList, FourCC("INFO"));
@@ -221,7 +225,8 @@ TEST_P(RiffBadInput, RaisesInsteadOfReadingPastTheEnd)
               GetParam().kind);
 }
 
-const QByteArray kGood = form("RIFF", "WAVE", chunk("fmt ", QByteArray(18, 1)) + chunk("data", QByteArray(10, 2)));
+const QByteArray kGood =
+    form("RIFF", "WAVE", chunk("fmt ", QByteArray(18, 1)) + chunk("data", QByteArray(10, 2)));
 
 QByteArray withRiffSize(quint32 size)
 {
@@ -238,17 +243,16 @@ QByteArray dataChunkSaying(quint32 size)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RiffBadInput,
-    ::testing::Values(
-        BadCase{"empty", QByteArray(), RiffError::Kind::NotFound},
-        BadCase{"only_id", QByteArray("RIFF"), RiffError::Kind::NotFound},
-        BadCase{"header_no_type", QByteArray("RIFF") + le32(0), RiffError::Kind::Corrupt},
-        BadCase{"cut_in_fmt", kGood.left(20), RiffError::Kind::Corrupt},
-        BadCase{"cut_in_data", kGood.left(kGood.size() - 3), RiffError::Kind::Corrupt},
-        BadCase{"riff_size_past_end", withRiffSize(1000), RiffError::Kind::Corrupt},
-        BadCase{"riff_size_huge", withRiffSize(0xFFFFFFFFu), RiffError::Kind::Corrupt},
-        BadCase{"data_past_parent", dataChunkSaying(11), RiffError::Kind::Corrupt},
-        BadCase{"data_size_huge", dataChunkSaying(0xFFFFFFF0u), RiffError::Kind::Corrupt},
-        BadCase{"not_riff", chunk("JUNK", "WAVE"), RiffError::Kind::NotFound}),
+    ::testing::Values(BadCase{"empty", QByteArray(), RiffError::Kind::NotFound},
+                      BadCase{"only_id", QByteArray("RIFF"), RiffError::Kind::NotFound},
+                      BadCase{"header_no_type", QByteArray("RIFF") + le32(0), RiffError::Kind::Corrupt},
+                      BadCase{"cut_in_fmt", kGood.left(20), RiffError::Kind::Corrupt},
+                      BadCase{"cut_in_data", kGood.left(kGood.size() - 3), RiffError::Kind::Corrupt},
+                      BadCase{"riff_size_past_end", withRiffSize(1000), RiffError::Kind::Corrupt},
+                      BadCase{"riff_size_huge", withRiffSize(0xFFFFFFFFu), RiffError::Kind::Corrupt},
+                      BadCase{"data_past_parent", dataChunkSaying(11), RiffError::Kind::Corrupt},
+                      BadCase{"data_size_huge", dataChunkSaying(0xFFFFFFF0u), RiffError::Kind::Corrupt},
+                      BadCase{"not_riff", chunk("JUNK", "WAVE"), RiffError::Kind::NotFound}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RiffTest, MissingPadAtTheEndIsTolerated)

@@ -11,7 +11,10 @@
 namespace tollvane {
 namespace {
 
-QString shared(const char *name) { return QStringLiteral(TOLLVANE_SHARE_DIR "/") + QString::fromUtf8(name); }
+QString shared(const char *name)
+{
+    return QStringLiteral(TOLLVANE_SHARE_DIR "/") + QString::fromUtf8(name);
+}
 
 // PCM, mono, 8000/s, 16000 bytes/s, block 2, 16 bits, extra size 0.
 const QByteArray kLineVoiceFmt = QByteArray::fromHex("01000100401f0000803e0000020010000000");
@@ -64,8 +67,9 @@ TEST(ShippedFilesTest, ReadmeIsUtf8AndExplainsTheToolbar)
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(file.readAll());
     EXPECT_FALSE(utf8.hasError());
-    for (const char *caption : {"开始呼叫", "挂断呼叫", "立即录音", "参数设置", "分组管理", "通 讯 录", "传真模式",
-                                "制作留言", "语音格式", "回放留言", "关于软件", "操作说明", "退出程序"})
+    for (const char *caption :
+         {"开始呼叫", "挂断呼叫", "立即录音", "参数设置", "分组管理", "通 讯 录", "传真模式", "制作留言",
+          "语音格式", "回放留言", "关于软件", "操作说明", "退出程序"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(caption))) << caption;
 }
 

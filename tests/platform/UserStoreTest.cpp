@@ -34,7 +34,8 @@ TEST(UserStoreTest, KeyPathsCompareLikeRegistryKeys)
     QTemporaryDir dir;
     UserStore store(dir.filePath(QStringLiteral("deep/folder/registry.ini"))); // folders made on first write
     store.writeValue(kKey, QStringLiteral("$0000ABCD"), QStringLiteral("17"));
-    EXPECT_EQ(store.readValue(QStringLiteral("software/kestrova/quor/tapi"), QStringLiteral("$0000abcd"), QString()),
+    EXPECT_EQ(store.readValue(QStringLiteral("software/kestrova/quor/tapi"), QStringLiteral("$0000abcd"),
+                              QString()),
               QStringLiteral("17"));
     EXPECT_TRUE(store.keyExists(QStringLiteral("SOFTWARE/KESTROVA/QUOR/TAPI")));
 }
@@ -45,7 +46,8 @@ TEST(UserStoreTest, ValuesAreListedWrittenAndDeleted)
     QTemporaryDir dir;
     UserStore store(dir.filePath(QStringLiteral("registry.ini")));
     EXPECT_TRUE(store.valueNames(kKey).isEmpty());
-    EXPECT_EQ(store.readValue(kKey, QStringLiteral("$00000001"), QStringLiteral("none")), QStringLiteral("none"));
+    EXPECT_EQ(store.readValue(kKey, QStringLiteral("$00000001"), QStringLiteral("none")),
+              QStringLiteral("none"));
     store.deleteValue(kKey, QStringLiteral("$00000001")); // absent: nothing happens
     EXPECT_FALSE(QFile::exists(store.filePath()));
 
@@ -59,7 +61,8 @@ TEST(UserStoreTest, ValuesAreListedWrittenAndDeleted)
     for (const QString &name : store.valueNames(kKey))
         store.deleteValue(kKey, name);
     EXPECT_TRUE(store.valueNames(kKey).isEmpty());
-    EXPECT_EQ(store.readValue(QStringLiteral("SOFTWARE\\Other"), QStringLiteral("keep"), QString()), QStringLiteral("me"));
+    EXPECT_EQ(store.readValue(QStringLiteral("SOFTWARE\\Other"), QStringLiteral("keep"), QString()),
+              QStringLiteral("me"));
 
     store.deleteKey(QStringLiteral("SOFTWARE\\Other"));
     EXPECT_FALSE(store.keyExists(QStringLiteral("SOFTWARE\\Other")));
