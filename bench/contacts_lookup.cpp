@@ -40,7 +40,8 @@ QString contactFile()
             r.setText(ContactField::FixedPhone, QStringLiteral("010-%1").arg(60000000 + i));
             r.setText(ContactField::OfficePhone, QStringLiteral("%1").arg(80000000 + i));
             r.setText(ContactField::Mobile1, QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
-            r.setText(ContactField::Mobile2, last ? kWanted : QStringLiteral("130%1").arg(i, 8, 10, QLatin1Char('0')));
+            r.setText(ContactField::Mobile2,
+                      last ? kWanted : QStringLiteral("130%1").arg(i, 8, 10, QLatin1Char('0')));
             r.setText(ContactField::Phs, QStringLiteral("%1").arg(5000000 + i));
             r.setText(ContactField::Remark, QStringLiteral("备注"));
             r.setText(ContactField::Group, QStringLiteral("同事"));

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t records = size / kRecordSize;
 
     // Numbers and names taken from the input itself, so matches happen.
-    const QByteArray head(reinterpret_cast<const char *>(data), static_cast<qsizetype>(std::min<std::size_t>(size, 12)));
+    const QByteArray head(reinterpret_cast<const char *>(data),
+                          static_cast<qsizetype>(std::min<std::size_t>(size, 12)));
     const QString probe = QString::fromLatin1(head);
 
     QString name;

@@ -60,6 +60,7 @@ std::vector<ContactRecord> readGroupContacts(const QString &group, const QString
 // A failure at any step throws ContactFileError and leaves the contact file as it
 // was; the copy keeps the previous contents.
 void saveGroupContacts(const QString &group, const std::vector<ContactRecord> &rows,
-                       const QString &path = kContactFileName, const QString &backupPath = kContactBackupName);
+                       const QString &path = kContactFileName,
+                       const QString &backupPath = kContactBackupName);
 
 } // namespace tollvane::contacts

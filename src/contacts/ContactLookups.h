@@ -29,8 +29,8 @@ inline const QString kNewNumberName = QStringLiteral("新号码");
 // Category texts of the five number fields, in the order of kNumberFields.
 // The main window's number list (FillContactNumbers):
 inline const std::array<QString, 5> kMainNumberCategories = {
-    QStringLiteral("固定电话"), QStringLiteral("办公电话"), QStringLiteral("手机号一"), QStringLiteral("手机号二"),
-    QStringLiteral("小 灵 通")};
+    QStringLiteral("固定电话"), QStringLiteral("办公电话"), QStringLiteral("手机号一"),
+    QStringLiteral("手机号二"), QStringLiteral("小 灵 通")};
 // The address book's columns and the number search's rows:
 inline const std::array<QString, 5> kBookNumberCategories = {
     QStringLiteral("固定电话"), QStringLiteral("办公电话"), QStringLiteral("手机(移动)"),
@@ -70,14 +70,16 @@ void FillGroupContacts(const QString &group, TwoColumnList &list, const QString 
 // `contactName`, one row (category, number) per number, empty numbers included, with
 // the categories of kMainNumberCategories. The list stays empty when no record has
 // the name.
-void FillContactNumbers(const QString &contactName, TwoColumnList &list, const QString &path = kContactFileName);
+void FillContactNumbers(const QString &contactName, TwoColumnList &list,
+                        const QString &path = kContactFileName);
 
 // The number search window's own rule. T = `typedName` without leading and trailing
 // blanks and control characters (every character up to U+0020). When T is empty or
 // the file is missing nothing happens and false is returned. Otherwise the list is
 // cleared and every record whose stored name (untrimmed) equals T adds five rows
 // (category of kBookNumberCategories, number), empty numbers included; returns true.
-bool SearchContactNumbers(const QString &typedName, TwoColumnList &list, const QString &path = kContactFileName);
+bool SearchContactNumbers(const QString &typedName, TwoColumnList &list,
+                          const QString &path = kContactFileName);
 
 // `text` without the leading and trailing characters up to U+0020.
 QString trimBlanksAndControls(const QString &text);

@@ -31,7 +31,8 @@ template <int Capacity> struct ShortText {
     bool equals(QByteArrayView text) const noexcept
     {
         const int n = length < Capacity ? length : Capacity;
-        return n == text.size() && (n == 0 || std::memcmp(area, text.data(), static_cast<std::size_t>(n)) == 0);
+        return n == text.size() &&
+               (n == 0 || std::memcmp(area, text.data(), static_cast<std::size_t>(n)) == 0);
     }
     // Stores `text`, which the caller has already cut to the capacity; the rest
     // of the area is cleared so written files do not carry stale bytes.
@@ -46,9 +47,9 @@ inline constexpr std::array<ContactField, 8> kAllFields = {
 
 // The five number fields in their fixed order (lookups compare them in this order,
 // the number lists show them in this order).
-inline constexpr std::array<ContactField, 5> kNumberFields = {ContactField::FixedPhone, ContactField::OfficePhone,
-                                                              ContactField::Mobile1, ContactField::Mobile2,
-                                                              ContactField::Phs};
+inline constexpr std::array<ContactField, 5> kNumberFields = {
+    ContactField::FixedPhone, ContactField::OfficePhone, ContactField::Mobile1, ContactField::Mobile2,
+    ContactField::Phs};
 
 struct ContactRecord {
     ShortText<20> name;

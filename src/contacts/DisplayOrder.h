@@ -10,6 +10,9 @@ namespace tollvane::contacts {
 
 // Negative, zero or positive as `a` sorts before, with or after `b`.
 int compareDisplayText(const QString &a, const QString &b);
-inline bool displayTextLess(const QString &a, const QString &b) { return compareDisplayText(a, b) < 0; }
+inline bool displayTextLess(const QString &a, const QString &b)
+{
+    return compareDisplayText(a, b) < 0;
+}
 
 } // namespace tollvane::contacts

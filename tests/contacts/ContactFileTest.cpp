@@ -15,7 +15,10 @@ using ::testing::ElementsAre;
 
 namespace {
 
-QByteArray g(const char *utf8) { return gbk::encode(QString::fromUtf8(utf8)); }
+QByteArray g(const char *utf8)
+{
+    return gbk::encode(QString::fromUtf8(utf8));
+}
 
 // ---- The record's layout and the cut to capacity ----
 
@@ -81,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ContactRecordBytes, LengthByteAboveCapacityReadsAsCapacity)
 {
     QByteArray image(198, 'x');
-    image[0] = char(0xFF);   // name
-    image[126] = char(51);   // remark, one above its capacity
-    image[177] = char(20);   // group, exactly the capacity
+    image[0] = char(0xFF); // name
+    image[126] = char(51); // remark, one above its capacity
+    image[177] = char(20); // group, exactly the capacity
     const ContactRecord r = ContactRecord::fromBytes(image.constData());
     EXPECT_EQ(r.bytes(ContactField::Name).size(), 20);
     EXPECT_EQ(r.bytes(ContactField::Remark).size(), 50);
@@ -208,10 +211,12 @@ TEST_F(ContactFileSaving, FirstSaveWritesTheFormatByteForByte)
     saveGroupContacts(QStringLiteral("同学"), rows);
 
     QByteArray expected;
-    expected += fieldImage(g("张三"), 20) + fieldImage("010-1", 20) + fieldImage("", 20) + fieldImage("139", 20) +
-                fieldImage("", 20) + fieldImage("", 20) + fieldImage(g("老同学"), 50) + fieldImage(g("同学"), 20);
-    expected += fieldImage(g("李四"), 20) + fieldImage("", 20) + fieldImage("62345678", 20) + fieldImage("", 20) +
-                fieldImage("130", 20) + fieldImage("555", 20) + fieldImage("", 50) + fieldImage(g("同学"), 20);
+    expected += fieldImage(g("张三"), 20) + fieldImage("010-1", 20) + fieldImage("", 20) +
+                fieldImage("139", 20) + fieldImage("", 20) + fieldImage("", 20) +
+                fieldImage(g("老同学"), 50) + fieldImage(g("同学"), 20);
+    expected += fieldImage(g("李四"), 20) + fieldImage("", 20) + fieldImage("62345678", 20) +
+                fieldImage("", 20) + fieldImage("130", 20) + fieldImage("555", 20) + fieldImage("", 50) +
+                fieldImage(g("同学"), 20);
     EXPECT_EQ(readFile(kContactFileName), expected);
     EXPECT_FALSE(QFile::exists(kContactBackupName)); // nothing to copy the first time
 }
@@ -233,22 +238,25 @@ TEST_F(ContactFileSaving, GroupRowsComeFirstThenOtherGroupsUnchangedInTheirOrder
     saveGroupContacts(QStringLiteral("G"), {makeRecord({"Ga"}), makeRecord({"Gb"})});
 
     const QByteArray after = readFile(kContactFileName);
-    EXPECT_EQ(after, recordImage({"Ga", "", "", "", "", "", "", "G"}) + recordImage({"Gb", "", "", "", "", "", "", "G"}) +
-                         x1 + y1 + x2);
+    EXPECT_EQ(after, recordImage({"Ga", "", "", "", "", "", "", "G"}) +
+                         recordImage({"Gb", "", "", "", "", "", "", "G"}) + x1 + y1 + x2);
     EXPECT_EQ(readFile(kContactBackupName), before);
 }
 
 TEST_F(ContactFileSaving, SavingWithNoGroupDropsRecordsWithAnEmptyGroup)
 {
-    writeContacts({{"A", "", "", "", "", "", "", ""}, {"B", "", "", "", "", "", "", "同学"},
-                   {"C", "", "", "", "", "", "", ""}, {"D", "", "", "", "", "", "", "同事"}});
+    writeContacts({{"A", "", "", "", "", "", "", ""},
+                   {"B", "", "", "", "", "", "", "同学"},
+                   {"C", "", "", "", "", "", "", ""},
+                   {"D", "", "", "", "", "", "", "同事"}});
     saveGroupContacts(QString(), {});
     EXPECT_THAT(namesOf(readContacts()), ElementsAre("B", "D"));
 }
 
 TEST_F(ContactFileSaving, EmptyListRemovesOnlyThatGroup)
 {
-    writeContacts({{"A", "", "", "", "", "", "", "G"}, {"B", "", "", "", "", "", "", "H"},
+    writeContacts({{"A", "", "", "", "", "", "", "G"},
+                   {"B", "", "", "", "", "", "", "H"},
                    {"C", "", "", "", "", "", "", "G"}});
     saveGroupContacts(QStringLiteral("G"), {});
     EXPECT_THAT(namesOf(readContacts()), ElementsAre("B"));
@@ -293,8 +301,8 @@ TEST_F(ContactFileSaving, UnwritableFolderLeavesTheContactFileWhole)
 {
     // A contact file in a folder that is a file's path cannot be created at all.
     writeFile(QStringLiteral("plain"), "x");
-    EXPECT_THROW(saveGroupContacts(QStringLiteral("G"), {makeRecord({"A"})}, QStringLiteral("plain/kqd2005.txl"),
-                                   QStringLiteral("plain/kqd2005.tmp")),
+    EXPECT_THROW(saveGroupContacts(QStringLiteral("G"), {makeRecord({"A"})},
+                                   QStringLiteral("plain/kqd2005.txl"), QStringLiteral("plain/kqd2005.tmp")),
                  ContactFileError);
     EXPECT_EQ(readFile(QStringLiteral("plain")), QByteArray("x"));
 }

@@ -42,8 +42,9 @@ class WriteGroups : public InTempFolder {};
 
 TEST_F(WriteGroups, EraseAndRenumberFromPartZeroKeepingOtherSections)
 {
-    writeFile(kSettingsFileName, gbk::encode(QStringLiteral(
-                                     "[MODEM]\r\nsettle=1\r\n[depart]\r\npart0=甲\r\npart2=丙\r\n[song]\r\n3=a.wav\r\n")));
+    writeFile(kSettingsFileName,
+              gbk::encode(QStringLiteral(
+                  "[MODEM]\r\nsettle=1\r\n[depart]\r\npart0=甲\r\npart2=丙\r\n[song]\r\n3=a.wav\r\n")));
     WriteContactGroups({QStringLiteral("乙"), QStringLiteral("丁")});
     EXPECT_EQ(ReadContactGroups(), QStringList({"乙", "丁"}));
     const QString text = gbk::decode(readFile(kSettingsFileName));

@@ -77,19 +77,19 @@ TEST_P(LookupName, FirstRecordHoldingTheExactNumberWins)
     EXPECT_EQ(name, QString::fromUtf8(GetParam().name)) << GetParam().number;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LookupName,
-    ::testing::Values(NameCase{"62345678", "张三"},      // not 全满, whose number has the area code
-                      NameCase{"01062345678", "全满"},   // and the other way round
-                      NameCase{"6234 5678", "李四"},     // the blank is part of the number
-                      NameCase{"62345678 ", "新号码"},   // no trimming
-                      NameCase{"5550001", "全满"},       // held twice: the first record
-                      NameCase{"13000000009", "王五"},   // found in the mobile-2 field
-                      NameCase{"010-6666", "李四"},      // found in the office field
-                      NameCase{"22222222", "张三"},      // the second 张三
-                      NameCase{"6234", "新号码"},        // no prefix matching
-                      NameCase{"", "张三"},              // empty equals the first empty field
-                      NameCase{"99999999", "新号码"}));
+INSTANTIATE_TEST_SUITE_P(Cases, LookupName,
+                         ::testing::Values(NameCase{"62345678",
+                                                    "张三"}, // not 全满, whose number has the area code
+                                           NameCase{"01062345678", "全满"}, // and the other way round
+                                           NameCase{"6234 5678", "李四"},   // the blank is part of the number
+                                           NameCase{"62345678 ", "新号码"}, // no trimming
+                                           NameCase{"5550001", "全满"},     // held twice: the first record
+                                           NameCase{"13000000009", "王五"}, // found in the mobile-2 field
+                                           NameCase{"010-6666", "李四"},    // found in the office field
+                                           NameCase{"22222222", "张三"},    // the second 张三
+                                           NameCase{"6234", "新号码"},      // no prefix matching
+                                           NameCase{"", "张三"}, // empty equals the first empty field
+                                           NameCase{"99999999", "新号码"}));
 
 TEST_F(Lookups, EmptyNumberIsNewWhenEveryNumberIsFilled)
 {
@@ -117,13 +117,14 @@ TEST_P(FillGroup, RowsOfTheGroupInFileOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FillGroup,
-    ::testing::Values(GroupCase{"所有号码",
-                                {{"全满", "all five"}, {"张三", "老同学"}, {"李四", ""}, {"张三", "second"},
-                                 {"王五", "旧组"}}},
-                      GroupCase{"同事", {{"全满", "all five"}, {"李四", ""}}},
-                      GroupCase{"旧组", {{"王五", "旧组"}}}, // a group the settings no longer list
-                      GroupCase{"分组标签", {}},            // the tree's root, passed like a group
-                      GroupCase{"同", {}}, GroupCase{"", {}}));
+    ::testing::Values(
+        GroupCase{
+            "所有号码",
+            {{"全满", "all five"}, {"张三", "老同学"}, {"李四", ""}, {"张三", "second"}, {"王五", "旧组"}}},
+        GroupCase{"同事", {{"全满", "all five"}, {"李四", ""}}},
+        GroupCase{"旧组", {{"王五", "旧组"}}}, // a group the settings no longer list
+        GroupCase{"分组标签", {}},             // the tree's root, passed like a group
+        GroupCase{"同", {}}, GroupCase{"", {}}));
 
 TEST_F(Lookups, NumbersOfTheFirstContactOfThatName)
 {
@@ -220,16 +221,26 @@ const Rows kStale = {{"stale", "row"}};
 INSTANTIATE_TEST_SUITE_P(
     Cases, Search,
     ::testing::Values(
-        SearchCase{"  张三\t\r\n", true,
-                   {{"固定电话", "1"}, {"办公电话", "2"}, {"手机(移动)", "3"}, {"手机(联通)", "4"}, {"小 灵 通", "5"},
-                    {"固定电话", "7"}, {"办公电话", ""}, {"手机(移动)", ""}, {"手机(联通)", ""}, {"小 灵 通", "9"}}},
-        SearchCase{"李四 ", true, {}},      // the stored name ends in a blank: never found
-        SearchCase{"李四", true, {}},
-        SearchCase{"13900000002", true, {}}, // names only
-        SearchCase{"13900000001", true,      // unless a name is that text
-                   {{"固定电话", ""}, {"办公电话", ""}, {"手机(移动)", ""}, {"手机(联通)", ""}, {"小 灵 通", ""}}},
+        SearchCase{"  张三\t\r\n",
+                   true,
+                   {{"固定电话", "1"},
+                    {"办公电话", "2"},
+                    {"手机(移动)", "3"},
+                    {"手机(联通)", "4"},
+                    {"小 灵 通", "5"},
+                    {"固定电话", "7"},
+                    {"办公电话", ""},
+                    {"手机(移动)", ""},
+                    {"手机(联通)", ""},
+                    {"小 灵 通", "9"}}},
+        SearchCase{"李四 ", true, {}}, // the stored name ends in a blank: never found
+        SearchCase{"李四", true, {}}, SearchCase{"13900000002", true, {}}, // names only
+        SearchCase{
+            "13900000001",
+            true, // unless a name is that text
+            {{"固定电话", ""}, {"办公电话", ""}, {"手机(移动)", ""}, {"手机(联通)", ""}, {"小 灵 通", ""}}},
         SearchCase{"张", true, {}},
-        SearchCase{"", false, kStale},       // nothing to search: the list keeps its rows
+        SearchCase{"", false, kStale}, // nothing to search: the list keeps its rows
         SearchCase{" \t ", false, kStale}));
 
 TEST(TrimBlanksAndControls, OnlyCharactersUpToBlankGo)

@@ -83,8 +83,8 @@ std::vector<Contact> readContacts(const QString &path)
         [&](const ContactRecord &r) {
             out.push_back({r.text(ContactField::Name), r.text(ContactField::FixedPhone),
                            r.text(ContactField::OfficePhone), r.text(ContactField::Mobile1),
-                           r.text(ContactField::Mobile2), r.text(ContactField::Phs), r.text(ContactField::Remark),
-                           r.text(ContactField::Group)});
+                           r.text(ContactField::Mobile2), r.text(ContactField::Phs),
+                           r.text(ContactField::Remark), r.text(ContactField::Group)});
             return true;
         },
         path);

@@ -46,7 +46,8 @@ protected:
     void select(int row)
     {
         QListWidget *list = w->List1;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
     }
 
     std::unique_ptr<Tdepartfrm> w;

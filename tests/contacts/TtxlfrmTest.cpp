@@ -7,8 +7,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -116,7 +116,8 @@ TEST_F(AddressBook, CreationOffersTheGroupsWithNonePicked)
 TEST_F(AddressBook, TabOrderRunsThroughTheBoxesThenTheGroup)
 {
     Ttxlfrm &f = window();
-    const std::vector<QWidget *> order = {f.Edit1, f.Edit2, f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit3, f.ComboBox1};
+    const std::vector<QWidget *> order = {f.Edit1, f.Edit2, f.Edit4, f.Edit5,
+                                          f.Edit6, f.Edit7, f.Edit3, f.ComboBox1};
     for (std::size_t i = 0; i + 1 < order.size(); ++i)
         EXPECT_EQ(order[i]->nextInFocusChain(), order[i + 1]) << i;
 }
@@ -216,7 +217,8 @@ TEST_F(AddressBook, SaveWritesTheGroupInNameOrderThenTheOthers)
 
 TEST_F(AddressBook, SavingWithNoGroupPickedDropsRecordsWithAnEmptyGroup)
 {
-    writeContacts({{"A", "", "", "", "", "", "", ""}, {"B", "", "", "", "", "", "", "同学"},
+    writeContacts({{"A", "", "", "", "", "", "", ""},
+                   {"B", "", "", "", "", "", "", "同学"},
                    {"C", "", "", "", "", "", "", ""}});
     click(window().Button2);
     EXPECT_THAT(namesOf(readContacts()), ElementsAre("B"));
@@ -249,7 +251,8 @@ TEST_F(AddressBook, NoContactFileShowsAnEmptyGroupAndTheFirstSaveCreatesIt)
 
 TEST_F(AddressBook, DeletingEveryRowRemovesOnlyThatGroup)
 {
-    writeContacts({{"甲", "", "", "", "", "", "", "同学"}, {"乙", "", "", "", "", "", "", "同事"},
+    writeContacts({{"甲", "", "", "", "", "", "", "同学"},
+                   {"乙", "", "", "", "", "", "", "同事"},
                    {"丙", "", "", "", "", "", "", "同学"}});
     Ttxlfrm &f = window();
     pick(QStringLiteral("同学"));
@@ -264,7 +267,8 @@ TEST_F(AddressBook, DeletingEveryRowRemovesOnlyThatGroup)
 
 TEST_F(AddressBook, DeleteTakesTickedRowsNotTheSelectedOne)
 {
-    writeContacts({{"甲", "", "", "", "", "", "", "同学"}, {"乙", "", "", "", "", "", "", "同学"},
+    writeContacts({{"甲", "", "", "", "", "", "", "同学"},
+                   {"乙", "", "", "", "", "", "", "同学"},
                    {"丙", "", "", "", "", "", "", "同学"}});
     Ttxlfrm &f = window();
     pick(QStringLiteral("同学"));
@@ -405,7 +409,8 @@ TEST_F(AddressBook, AContactOfAVanishedGroupSurvivesOtherSaves)
 
 TEST_F(AddressBook, ProgramFilledValuesAreCutToCapacityWhenSaved)
 {
-    QPointer<Ttxlfrm> opened = Ttxlfrm::open(QStringLiteral("新号码"), QStringLiteral("0123456789012345678901234"));
+    QPointer<Ttxlfrm> opened =
+        Ttxlfrm::open(QStringLiteral("新号码"), QStringLiteral("0123456789012345678901234"));
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(opened->Edit2->text().size(), 25); // the box does not cut what the program puts in
@@ -464,7 +469,7 @@ TEST_F(AddressBook, FileOfAnotherProgramLoadsAndSavesUnchangedRowsByteForByte)
     };
     EXPECT_TRUE(sameTexts(saved.mid(0, 198), original.mid(0, 198)));     // 王小明
     EXPECT_TRUE(sameTexts(saved.mid(198, 198), original.mid(396, 198))); // 赵六
-    EXPECT_EQ(saved.mid(396, 198), original.mid(198, 198));             // 李  四, carried whole
+    EXPECT_EQ(saved.mid(396, 198), original.mid(198, 198));              // 李  四, carried whole
 }
 
 TEST_F(AddressBook, FailedSaveIsReportedAndLeavesTheFileWhole)

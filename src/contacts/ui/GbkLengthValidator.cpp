@@ -6,7 +6,10 @@
 
 namespace tollvane::contacts::ui {
 
-GbkLengthValidator::GbkLengthValidator(int maxBytes, QObject *parent) : QValidator(parent), m_maxBytes(maxBytes) {}
+GbkLengthValidator::GbkLengthValidator(int maxBytes, QObject *parent)
+    : QValidator(parent), m_maxBytes(maxBytes)
+{
+}
 
 QValidator::State GbkLengthValidator::validate(QString &input, int &) const
 {

@@ -21,10 +21,9 @@ const QString kAdd = QStringLiteral("添加");
 const QString kChange = QStringLiteral("修改");
 
 // The fields a row shows, in column order: caption, then the six cells.
-constexpr std::array<ContactField, 7> kRowFields = {ContactField::Name,    ContactField::FixedPhone,
-                                                    ContactField::OfficePhone, ContactField::Mobile1,
-                                                    ContactField::Mobile2, ContactField::Phs,
-                                                    ContactField::Remark};
+constexpr std::array<ContactField, 7> kRowFields = {
+    ContactField::Name,    ContactField::FixedPhone, ContactField::OfficePhone, ContactField::Mobile1,
+    ContactField::Mobile2, ContactField::Phs,        ContactField::Remark};
 
 // The stored bytes of each cell, so a row saved unchanged keeps exactly the bytes
 // it was read with (decoding and encoding again could alter bytes GBK does not know).
@@ -56,10 +55,11 @@ Ttxlfrm::Ttxlfrm(QWidget *parent, const QString &settingsPath, const QString &co
     Button2 = new QPushButton(QStringLiteral("保存"), this);
     Button5 = new QPushButton(QStringLiteral("删除"), this);
     Button6 = new QPushButton(QStringLiteral("返回"), this);
-    ListView1 = new ReportList({QStringLiteral("  姓    名"), QStringLiteral("固定电话"), QStringLiteral("办公电话"),
-                                QStringLiteral("手机(移动)"), QStringLiteral("手机(联通)"), QStringLiteral("小 灵 通"),
-                                QStringLiteral("备注")},
-                               {.gridLines = true, .checkBoxes = true}, this);
+    ListView1 =
+        new ReportList({QStringLiteral("  姓    名"), QStringLiteral("固定电话"), QStringLiteral("办公电话"),
+                        QStringLiteral("手机(移动)"), QStringLiteral("手机(联通)"),
+                        QStringLiteral("小 灵 通"), QStringLiteral("备注")},
+                       {.gridLines = true, .checkBoxes = true}, this);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     for (int c = 0; c < 6; ++c)
         ListView1->setColumnWidth(c, 110);
@@ -124,7 +124,8 @@ Ttxlfrm::Ttxlfrm(QWidget *parent, const QString &settingsPath, const QString &co
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
     connect(Button6, &QPushButton::clicked, this, [this] { guarded([this] { Button6Click(); }); });
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { guarded([this] { ListView1DblClick(); }); });
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this,
+            [this] { guarded([this] { ListView1DblClick(); }); });
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { guarded([&] { ListView1ContextPopup(pos); }); });
     connect(N1, &QAction::triggered, this, [this] { guarded([this] { ListView1DblClick(); }); });

@@ -23,7 +23,8 @@ public:
     // The window reads its group choices from `settingsPath` at creation and works on
     // the contact file `contactPath` with its copy `backupPath`.
     explicit Ttxlfrm(QWidget *parent = nullptr, const QString &settingsPath = kSettingsFileName,
-                     const QString &contactPath = kContactFileName, const QString &backupPath = kContactBackupName);
+                     const QString &contactPath = kContactFileName,
+                     const QString &backupPath = kContactBackupName);
 
     // A new window, maximised, staying on top of the program's windows. The caller-ID
     // window's "贮存" passes the looked-up name and the caller's number, which go into
