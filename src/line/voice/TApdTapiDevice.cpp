@@ -58,7 +58,8 @@ void TApdTapiDevice::Notify(TWaveMessage message)
         OnTapiWaveNotify(this, message);
 }
 
-WaveCallback TApdTapiDevice::Callback(void (TApdTapiDevice::*handler)(int, const WaveNotice &), int generation)
+WaveCallback TApdTapiDevice::Callback(void (TApdTapiDevice::*handler)(int, const WaveNotice &),
+                                      int generation)
 {
     std::weak_ptr<int> alive = m_alive;
     return [this, alive, handler, generation](const WaveNotice &notice) {

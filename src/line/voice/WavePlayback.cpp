@@ -75,8 +75,8 @@ void TApdTapiDevice::StartPlayback(const QString &FileName)
 
     const int generation = ++m_playGeneration;
     std::unique_ptr<WaveOutput> out;
-    const WaveResult opened =
-        WaveOutput::open(outputId, format, MessageWindow(), Callback(&TApdTapiDevice::OnPlayNotice, generation), &out);
+    const WaveResult opened = WaveOutput::open(outputId, format, MessageWindow(),
+                                               Callback(&TApdTapiDevice::OnPlayNotice, generation), &out);
     if (opened == WaveResult::NoOutputDevice)
         return; // no device to play on: nothing to do, and no error
     if (opened != WaveResult::Ok)

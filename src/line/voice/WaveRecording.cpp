@@ -37,11 +37,12 @@ void TApdTapiDevice::BeginRecording()
         KeepHeldRecording(); // a held recording nobody saved is not overwritten
     const int inputId = LineWaveId(QStringLiteral("wave/in"));
 
-    const WaveFormat format = WaveFormat::pcm(m_format.samplesPerSec, m_format.bitsPerSample, m_format.channels);
+    const WaveFormat format =
+        WaveFormat::pcm(m_format.samplesPerSec, m_format.bitsPerSample, m_format.channels);
     const int generation = ++m_recGeneration;
     std::unique_ptr<WaveInput> in;
-    if (WaveResult r =
-            WaveInput::open(inputId, format, MessageWindow(), Callback(&TApdTapiDevice::OnRecordNotice, generation), &in);
+    if (WaveResult r = WaveInput::open(inputId, format, MessageWindow(),
+                                       Callback(&TApdTapiDevice::OnRecordNotice, generation), &in);
         r != WaveResult::Ok)
         raiseWave(0, waveErrorText(r));
     m_recIn = std::move(in);
@@ -213,7 +214,8 @@ void TApdTapiDevice::SaveWaveFile(const QString &FileName, bool Overwrite)
         if (ec) {
             // Another file system: copy beside the target, then replace it.
             const std::filesystem::path part = to.string() + ".part";
-            if (!std::filesystem::copy_file(from, part, std::filesystem::copy_options::overwrite_existing, ec) ||
+            if (!std::filesystem::copy_file(from, part, std::filesystem::copy_options::overwrite_existing,
+                                            ec) ||
                 (std::filesystem::rename(part, to, ec), ec)) {
                 std::filesystem::remove(part, ec);
                 raiseWave(0, kWaveFileError);
@@ -240,10 +242,11 @@ void TApdTapiDevice::OpenMonitor()
 {
     if (m_monitor)
         return;
-    const WaveFormat format = WaveFormat::pcm(m_format.samplesPerSec, m_format.bitsPerSample, m_format.channels);
-    const WaveResult r = WaveOutput::open(kWaveMapper, format, MessageWindow(),
-                                          Callback(&TApdTapiDevice::OnMonitorNotice, ++m_monitorGeneration),
-                                          &m_monitor);
+    const WaveFormat format =
+        WaveFormat::pcm(m_format.samplesPerSec, m_format.bitsPerSample, m_format.channels);
+    const WaveResult r =
+        WaveOutput::open(kWaveMapper, format, MessageWindow(),
+                         Callback(&TApdTapiDevice::OnMonitorNotice, ++m_monitorGeneration), &m_monitor);
     if (r == WaveResult::NoOutputDevice)
         return; // no sound card: nothing to listen on
     if (r != WaveResult::Ok)

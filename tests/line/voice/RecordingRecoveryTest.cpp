@@ -145,7 +145,9 @@ TEST_F(RecordingFiles, EmptyAndForeignLeftOversAreNotMadeMessages)
     }
 
     EXPECT_TRUE(RecoverUnfinishedRecordings(wavers()).isEmpty());
-    EXPECT_EQ(listing(), (QStringList{QStringLiteral("~rec-2147483645-1.part.wav"), live}));
+    QStringList expected{QStringLiteral("~rec-2147483645-1.part.wav"), live};
+    expected.sort();
+    EXPECT_EQ(listing(), expected);
 }
 
 TEST(MessageFileName, FullWidthColonsAndTheNumber)
