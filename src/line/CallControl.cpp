@@ -111,7 +111,8 @@ void TApdCustomTapiDevice::SetLineOpen(bool Open)
     NegotiateVersion(static_cast<std::uint32_t>(m_deviceIndex));
     LineHandle line = 0;
     check(m_service->open(m_app, static_cast<std::uint32_t>(m_deviceIndex), &line, m_version, m_extensionId,
-                          reinterpret_cast<std::uintptr_t>(this), m_outgoing ? Privilege::None : Privilege::Owner,
+                          reinterpret_cast<std::uintptr_t>(this),
+                          m_outgoing ? Privilege::None : Privilege::Owner,
                           m_enableVoice ? MediaMode::AutomatedVoice : MediaMode::DataModem));
     m_line = line;
     m_lineActive = true;
@@ -167,7 +168,10 @@ void TApdCustomTapiDevice::StartRetryTimer()
     m_retryTimer->start();
 }
 
-void TApdCustomTapiDevice::StopRetryTimer() { m_retryTimer->stop(); }
+void TApdCustomTapiDevice::StopRetryTimer()
+{
+    m_retryTimer->stop();
+}
 
 void TApdCustomTapiDevice::RetryTick()
 {

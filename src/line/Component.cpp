@@ -30,7 +30,10 @@ void TComponentOwner::Remove(TApdComponent *component)
 
 TApdComponent::TApdComponent(TComponentOwner *owner) : m_owner(owner) {}
 
-TApdComponent::~TApdComponent() { RemoveFromOwner(); }
+TApdComponent::~TApdComponent()
+{
+    RemoveFromOwner();
+}
 
 void TApdComponent::InsertIntoOwner()
 {

@@ -23,8 +23,7 @@ public:
 
     // The first component of type T that `accept` takes: the owner's own components in
     // order, each followed by the components it owns itself (depth first).
-    template <typename T, typename Pred>
-    T *FindFirst(Pred accept) const;
+    template <typename T, typename Pred> T *FindFirst(Pred accept) const;
 
 private:
     friend class TApdComponent;
@@ -65,8 +64,7 @@ private:
     bool m_inserted = false;
 };
 
-template <typename T, typename Pred>
-T *TComponentOwner::FindFirst(Pred accept) const
+template <typename T, typename Pred> T *TComponentOwner::FindFirst(Pred accept) const
 {
     for (TApdComponent *c : m_components) {
         if (auto *hit = dynamic_cast<T *>(c); hit && accept(hit))

@@ -16,6 +16,9 @@ std::shared_ptr<DeviceSelector> installDeviceSelector(std::shared_ptr<DeviceSele
     return std::exchange(current(), std::move(selector));
 }
 
-std::shared_ptr<DeviceSelector> deviceSelector() { return current(); }
+std::shared_ptr<DeviceSelector> deviceSelector()
+{
+    return current();
+}
 
 } // namespace tollvane::line

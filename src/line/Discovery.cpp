@@ -24,7 +24,8 @@ QString applicationName()
 
 [[noreturn]] void raiseVoiceNotSupported()
 {
-    throw ETapiVoiceNotSupported(apd::ecTapiVoiceNotSupported, apd::errorMessage(apd::ecTapiVoiceNotSupported));
+    throw ETapiVoiceNotSupported(apd::ecTapiVoiceNotSupported,
+                                 apd::errorMessage(apd::ecTapiVoiceNotSupported));
 }
 
 [[noreturn]] void raiseNoSelect()

@@ -53,7 +53,8 @@ void TApdCustomTapiDevice::HandleLineMessage(const LineMessage &m)
     }
 }
 
-void TApdCustomTapiDevice::LineCallInfo(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3)
+void TApdCustomTapiDevice::LineCallInfo(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2,
+                                        std::uint32_t P3)
 {
     RefreshCallInfo(Device);
     if ((P1 & CallInfoStateBit::CallerId) && OnTapiCallerID)
@@ -61,12 +62,15 @@ void TApdCustomTapiDevice::LineCallInfo(std::uint32_t Device, std::uint32_t P1, 
     ReportStatus(false, false, int(Device), int(LineMessageKind::CallInfo), int(P1), int(P2), int(P3));
 }
 
-void TApdCustomTapiDevice::LineCallState(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3)
+void TApdCustomTapiDevice::LineCallState(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2,
+                                         std::uint32_t P3)
 {
     m_lastCallState = P1;
     m_stateChanged = true;
     const int msg = int(LineMessageKind::CallState);
-    auto report = [&](bool first, bool last) { ReportStatus(first, last, int(Device), msg, int(P1), int(P2), int(P3)); };
+    auto report = [&](bool first, bool last) {
+        ReportStatus(first, last, int(Device), msg, int(P1), int(P2), int(P3));
+    };
 
     switch (P1) {
     case CallStateBit::Offering: {
@@ -141,11 +145,13 @@ void TApdCustomTapiDevice::LineCreate(std::uint32_t, std::uint32_t P1, std::uint
     EnumerateDevices();
 }
 
-void TApdCustomTapiDevice::LineDevState(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3)
+void TApdCustomTapiDevice::LineDevState(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2,
+                                        std::uint32_t P3)
 {
     switch (P1) {
     case LineDevStateBit::Ringing:
-        ReportStatus(false, false, int(Device), int(LineMessageKind::LineDevState), int(P1), int(P2), int(P3));
+        ReportStatus(false, false, int(Device), int(LineMessageKind::LineDevState), int(P1), int(P2),
+                     int(P3));
         // Only a call we accepted is answered: an ignored call rings on unanswered.
         if (P3 >= AnswerOnRing && m_call != 0) {
             // Logged before the wait: the service may report the call connected
@@ -181,12 +187,14 @@ void TApdCustomTapiDevice::LineMonitorDigits(std::uint32_t, std::uint32_t P1, st
     ReportLog(ltapiReceivedDigit);
 }
 
-void TApdCustomTapiDevice::LineMonitorMedia(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3)
+void TApdCustomTapiDevice::LineMonitorMedia(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2,
+                                            std::uint32_t P3)
 {
     ReportStatus(false, false, int(Device), int(LineMessageKind::MonitorMedia), int(P1), int(P2), int(P3));
 }
 
-void TApdCustomTapiDevice::LineMonitorTone(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3)
+void TApdCustomTapiDevice::LineMonitorTone(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2,
+                                           std::uint32_t P3)
 {
     ReportStatus(false, false, int(Device), int(LineMessageKind::MonitorTone), int(P1), int(P2), int(P3));
 }
@@ -199,7 +207,8 @@ void TApdCustomTapiDevice::LineReply(std::uint32_t, std::uint32_t P1, std::uint3
     }
 }
 
-void TApdCustomTapiDevice::LineRequest(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3)
+void TApdCustomTapiDevice::LineRequest(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2,
+                                       std::uint32_t P3)
 {
     ReportStatus(false, false, int(Device), int(LineMessageKind::Request), int(P1), int(P2), int(P3));
 }

@@ -24,7 +24,10 @@ void TApdAbstractTapiStatus::CreateDisplay()
     m_displayCreated = true;
 }
 
-void TApdAbstractTapiStatus::DestroyDisplay() { m_displayCreated = false; }
+void TApdAbstractTapiStatus::DestroyDisplay()
+{
+    m_displayCreated = false;
+}
 
 void TApdAbstractTapiStatus::SetPosition(const QRect &value)
 {

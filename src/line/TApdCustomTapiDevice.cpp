@@ -65,7 +65,8 @@ TApdCustomTapiDevice::TApdCustomTapiDevice(TComponentOwner *owner, TelephonyServ
 {
     m_retryTimer = new QTimer(m_window.get());
     m_retryTimer->setInterval(1000);
-    QObject::connect(m_retryTimer, &QTimer::timeout, m_window.get(), [this] { guarded([this] { RetryTick(); }); });
+    QObject::connect(m_retryTimer, &QTimer::timeout, m_window.get(),
+                     [this] { guarded([this] { RetryTick(); }); });
     deviceRegistry().push_back(this);
     InsertIntoOwner();
     LinkFreeComponents();
@@ -86,7 +87,10 @@ TApdCustomTapiDevice::~TApdCustomTapiDevice()
     OnTapiDTMF = {};
     OnTapiCallerID = {};
     RemoveFromOwner();
-    guarded([this] { SetLineOpen(false); });
+    // Without an application handle the line cannot be open: do not register with the
+    // service only to close it again.
+    if (m_app != 0)
+        guarded([this] { SetLineOpen(false); });
     guarded([this] { ShutdownLineApp(); });
     auto &registry = deviceRegistry();
     registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
@@ -98,7 +102,10 @@ TApdCustomTapiDevice::~TApdCustomTapiDevice()
     m_window.reset(); // pending notifications go with it
 }
 
-QObject *TApdCustomTapiDevice::MessageWindow() const { return m_window.get(); }
+QObject *TApdCustomTapiDevice::MessageWindow() const
+{
+    return m_window.get();
+}
 
 // ---------------------------------------------------------------- linked components
 
@@ -156,7 +163,8 @@ void TApdCustomTapiDevice::LinkFreeComponents()
                 [](TApdAbstractTapiStatus *d) { return d->TapiDevice() == nullptr; }))
             SetStatusDisplay(display);
     if (!m_tapiLog)
-        if (auto *log = owner->FindFirst<TApdTapiLog>([](TApdTapiLog *l) { return l->TapiDevice() == nullptr; }))
+        if (auto *log =
+                owner->FindFirst<TApdTapiLog>([](TApdTapiLog *l) { return l->TapiDevice() == nullptr; }))
             SetTapiLog(log);
 }
 
@@ -184,6 +192,8 @@ void TApdCustomTapiDevice::Notification(TApdComponent *component, TOperation ope
 
 void TApdCustomTapiDevice::PostDeviceNotify(int code, std::uint32_t param)
 {
+    if (m_destroying)
+        return; // the message window goes with the device
     QCoreApplication::postEvent(m_window.get(), new DeviceNotifyEvent(code, param, bool(OnTapiFail)));
 }
 
@@ -219,12 +229,15 @@ void TApdCustomTapiDevice::HandleDeviceNotify(int code, std::uint32_t param, boo
     }
 }
 
-bool TApdCustomTapiDevice::DeviceWindowEvent(QEvent *) { return false; }
+bool TApdCustomTapiDevice::DeviceWindowEvent(QEvent *)
+{
+    return false;
+}
 
 // ---------------------------------------------------------------- reports
 
-void TApdCustomTapiDevice::ReportStatus(bool First, bool Last, int Device, int Message, int Param1, int Param2,
-                                        int Param3)
+void TApdCustomTapiDevice::ReportStatus(bool First, bool Last, int Device, int Message, int Param1,
+                                        int Param2, int Param3)
 {
     if (m_quiet)
         return;

@@ -162,7 +162,8 @@ protected:
     virtual void LineCreate(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3);
     virtual void LineDevState(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3);
     virtual void LineGenerate(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3);
-    virtual void LineMonitorDigits(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3);
+    virtual void LineMonitorDigits(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2,
+                                   std::uint32_t P3);
     virtual void LineMonitorMedia(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3);
     virtual void LineMonitorTone(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3);
     virtual void LineReply(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2, std::uint32_t P3);

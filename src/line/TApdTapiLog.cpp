@@ -8,7 +8,10 @@
 
 namespace tollvane::line {
 
-TApdTapiLog::TApdTapiLog(TComponentOwner *owner) : TApdComponent(owner) { InsertIntoOwner(); }
+TApdTapiLog::TApdTapiLog(TComponentOwner *owner) : TApdComponent(owner)
+{
+    InsertIntoOwner();
+}
 
 TApdTapiLog::~TApdTapiLog()
 {
@@ -79,7 +82,8 @@ void TApdTapiLog::UpdateLog(TTapiLogCode code)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw EInOutError(file.errorString().toStdString());
     // The history is a Windows-style text file: GBK, CRLF line ends.
-    const QByteArray line = gbk::encode(DateTimeText(Clock()) + QStringLiteral(" : ") + text + QStringLiteral("\r\n"));
+    const QByteArray line =
+        gbk::encode(DateTimeText(Clock()) + QStringLiteral(" : ") + text + QStringLiteral("\r\n"));
     if (file.write(line) != line.size() || !file.flush())
         throw EInOutError(file.errorString().toStdString());
 }

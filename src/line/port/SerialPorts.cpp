@@ -14,7 +14,8 @@ namespace tollvane::line {
 
 QStringList serialPortDevices(const QString &devRoot)
 {
-    static const QStringList kinds = {QStringLiteral("ttyS"), QStringLiteral("ttyUSB"), QStringLiteral("ttyACM")};
+    static const QStringList kinds = {QStringLiteral("ttyS"), QStringLiteral("ttyUSB"),
+                                      QStringLiteral("ttyACM")};
     static const QRegularExpression pattern(QStringLiteral("^(ttyS|ttyUSB|ttyACM)([0-9]+)$"));
     struct Entry {
         int kind;
@@ -26,7 +27,8 @@ QStringList serialPortDevices(const QString &devRoot)
     for (const QString &name : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
         const QRegularExpressionMatch m = pattern.match(name);
         if (m.hasMatch())
-            entries.push_back({static_cast<int>(kinds.indexOf(m.captured(1))), m.captured(2).toULongLong(), name});
+            entries.push_back(
+                {static_cast<int>(kinds.indexOf(m.captured(1))), m.captured(2).toULongLong(), name});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         return std::tie(a.kind, a.number, a.name) < std::tie(b.kind, b.number, b.name);

@@ -5,9 +5,15 @@
 
 namespace tollvane::line {
 
-TApdComPort::TApdComPort(TComponentOwner *owner) : TApdComponent(owner) { InsertIntoOwner(); }
+TApdComPort::TApdComPort(TComponentOwner *owner) : TApdComponent(owner)
+{
+    InsertIntoOwner();
+}
 
-TApdComPort::~TApdComPort() { RemoveFromOwner(); }
+TApdComPort::~TApdComPort()
+{
+    RemoveFromOwner();
+}
 
 void TApdComPort::SetOpen(bool open)
 {
@@ -20,7 +26,8 @@ void TApdComPort::SetOpen(bool open)
         return;
     }
     if (TapiCommHandle == kInvalidCommHandle)
-        throw EAPDException(ecPortOpenFailed, QStringLiteral("Unable to open port: no data channel on the call"));
+        throw EAPDException(ecPortOpenFailed,
+                            QStringLiteral("Unable to open port: no data channel on the call"));
     if (TapiCommHandle == kNoCommHandle) {
         const QStringList ports = serialPortDevices();
         if (ComNumber < 1 || ComNumber > ports.size() || !canOpenSerialPort(ports.at(ComNumber - 1)))

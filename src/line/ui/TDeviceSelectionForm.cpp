@@ -46,7 +46,10 @@ TDeviceSelectionForm::TDeviceSelectionForm(TelephonyService *service, QWidget *p
     connect(dsfCancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TDeviceSelectionForm::PortEntry(int number) { return kPortPrefix + QString::number(number); }
+QString TDeviceSelectionForm::PortEntry(int number)
+{
+    return kPortPrefix + QString::number(number);
+}
 
 void TDeviceSelectionForm::showEvent(QShowEvent *event)
 {
@@ -143,6 +146,9 @@ public:
 };
 } // namespace
 
-void installDeviceSelectionDialog() { installDeviceSelector(std::make_shared<DialogSelector>()); }
+void installDeviceSelectionDialog()
+{
+    installDeviceSelector(std::make_shared<DialogSelector>());
+}
 
 } // namespace tollvane::line

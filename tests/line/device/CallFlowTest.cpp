@@ -52,8 +52,8 @@ TEST_F(DeviceTest, BusyCallIsRedialedAfterTheWaitUntilTheAttemptsAreUsedUp)
     ASSERT_TRUE(waitFor([&] { return events.contains(QStringLiteral("fail")); }, 10000));
     settle(200);
 
-    EXPECT_EQ(events, L({"log 1", "log 3", "log 9", "log 8", "retry wait",  //
-                         "log 3", "log 9", "log 8", "retry wait",           //
+    EXPECT_EQ(events, L({"log 1", "log 3", "log 9", "log 8", "retry wait", //
+                         "log 3", "log 9", "log 8", "retry wait",          //
                          "log 3", "log 9", "log 8", "log 2", "log 10", "fail"}))
         << events.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(provider->count(Op::MakeCall), 3);
@@ -105,9 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OneAttemptCase{"Busy", CallStateBit::Busy, 0, L({"1", "3", "9", "8", "2", "10"})},
                       OneAttemptCase{"DisconnectedBusy", CallStateBit::Disconnected, DisconnectMode::Busy,
                                      L({"1", "3", "9", "8", "2", "10"})},
-                      OneAttemptCase{"DisconnectedNoAnswer", CallStateBit::Disconnected, DisconnectMode::NoAnswer,
+                      OneAttemptCase{"DisconnectedNoAnswer", CallStateBit::Disconnected,
+                                     DisconnectMode::NoAnswer, L({"1", "3", "8", "2", "10"})},
+                      OneAttemptCase{"SpecialInfo", CallStateBit::SpecialInfo, 0,
                                      L({"1", "3", "8", "2", "10"})},
-                      OneAttemptCase{"SpecialInfo", CallStateBit::SpecialInfo, 0, L({"1", "3", "8", "2", "10"})},
                       OneAttemptCase{"Idle", CallStateBit::Idle, 0, L({"1", "3", "8", "2", "10"})}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -194,7 +195,8 @@ TEST_F(DeviceTest, CancelStopsPlaybackOrRecordingFirst)
         d.CancelCall();
         settle();
         ASSERT_FALSE(events.isEmpty());
-        EXPECT_EQ(events.first(), state == wsPlaying ? QStringLiteral("stop playback") : QStringLiteral("stop recording"));
+        EXPECT_EQ(events.first(),
+                  state == wsPlaying ? QStringLiteral("stop playback") : QStringLiteral("stop recording"));
         EXPECT_EQ(events.at(1), QStringLiteral("log 7"));
     }
 }
@@ -291,7 +293,10 @@ TEST_P(CallerId, NumberAndNameFollowTheCallerIdFlags)
     events.clear();
     provider->sendCallerId(call, c.flags, QString::fromUtf8(c.number), QString::fromUtf8(c.callerName));
     settle();
-    EXPECT_EQ(events, QStringList{QStringLiteral("caller [%1] [%2]").arg(QString::fromUtf8(c.id), QString::fromUtf8(c.idName))});
+    EXPECT_EQ(
+        events,
+        QStringList{
+            QStringLiteral("caller [%1] [%2]").arg(QString::fromUtf8(c.id), QString::fromUtf8(c.idName))});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -339,7 +344,8 @@ TEST_P(Digits, DigitIsReportedUnlessLostToAnUninterruptiblePlayback)
 
 INSTANTIATE_TEST_SUITE_P(
     Playback, Digits,
-    ::testing::Values(DigitCase{"InterruptStopsPlaybackFirst", true, wsPlaying, L({"stop playback", "digit 5 0", "log 11"})},
+    ::testing::Values(DigitCase{"InterruptStopsPlaybackFirst", true, wsPlaying,
+                                L({"stop playback", "digit 5 0", "log 11"})},
                       DigitCase{"LostDuringPlayback", false, wsPlaying, L({"log 11"})},
                       DigitCase{"NoPlaybackRunning", false, wsIdle, L({"digit 5 0", "log 11"})},
                       DigitCase{"WhileRecording", false, wsRecording, L({"digit 5 0", "log 11"})}),
@@ -460,13 +466,12 @@ TEST_P(PortCheck, DialAndAutoAnswerNeedAFreePortInTapiMode)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ports, PortCheck,
-    ::testing::Values(CheckPortCase{"NoPort", false, tmOn, false, -1005},
-                      CheckPortCase{"TapiModeOff", true, tmOff, false, -13929},
-                      CheckPortCase{"CallInProgress", true, tmOn, true, -13928},
-                      CheckPortCase{"AutoBecomesOnButBusy", true, tmAuto, true, -13928}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ports, PortCheck,
+                         ::testing::Values(CheckPortCase{"NoPort", false, tmOn, false, -1005},
+                                           CheckPortCase{"TapiModeOff", true, tmOff, false, -13929},
+                                           CheckPortCase{"CallInProgress", true, tmOn, true, -13928},
+                                           CheckPortCase{"AutoBecomesOnButBusy", true, tmAuto, true, -13928}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DeviceTest, ExceptionFromAHandlerIsReportedAndTheDeviceGoesOn)
 {
@@ -540,7 +545,8 @@ TEST_F(DeviceTest, NewLineDeviceReachesEveryDeviceOfTheProcess)
     ASSERT_EQ(d.DeviceList().size(), 1);
     provider->addLine(ScriptedProvider::defaultLine(QStringLiteral("Scripted Line 2")));
     settle();
-    EXPECT_EQ(d.DeviceList(), (QStringList{QStringLiteral("Scripted Line 1"), QStringLiteral("Scripted Line 2")}));
+    EXPECT_EQ(d.DeviceList(),
+              (QStringList{QStringLiteral("Scripted Line 1"), QStringLiteral("Scripted Line 2")}));
     EXPECT_EQ(other->DeviceList(), d.DeviceList());
     EXPECT_EQ(d.NumLineDevices(), 2);
 }

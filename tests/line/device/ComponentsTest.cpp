@@ -164,10 +164,19 @@ struct LogTextCase {
 TEST(TapiLogText, EveryCodeHasItsText)
 {
     const LogTextCase cases[] = {
-        {1, "call started"},   {2, "call finished\r\n"}, {3, "  dialing 88"}, {4, "  accepting"},
-        {5, "  answering"},    {6, "  connected"},       {7, "  cancelled"},  {8, "  dropped"},
-        {9, "  busy"},         {10, "  dial failed"},    {11, "  received digit"},
-        {0, ""},               {12, ""},
+        {1, "call started"},
+        {2, "call finished\r\n"},
+        {3, "  dialing 88"},
+        {4, "  accepting"},
+        {5, "  answering"},
+        {6, "  connected"},
+        {7, "  cancelled"},
+        {8, "  dropped"},
+        {9, "  busy"},
+        {10, "  dial failed"},
+        {11, "  received digit"},
+        {0, ""},
+        {12, ""},
     };
     for (const LogTextCase &c : cases)
         EXPECT_EQ(TApdTapiLog::LogText(static_cast<TTapiLogCode>(c.code), QStringLiteral("88")),
@@ -201,7 +210,8 @@ TEST(TapiLogFile, WritesNothingForUnknownCodesOrAnEmptyNameAndRaisesOnIoErrors)
 TEST(SerialPortList, KnownKindsInNumericOrderAndNothingElse)
 {
     QTemporaryDir dev;
-    for (const char *name : {"ttyS10", "ttyS2", "ttyUSB0", "ttyACM1", "ttyS0", "ttyUSBx", "tty5", "console"}) {
+    for (const char *name :
+         {"ttyS10", "ttyS2", "ttyUSB0", "ttyACM1", "ttyS0", "ttyUSBx", "tty5", "console"}) {
         QFile f(dev.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }

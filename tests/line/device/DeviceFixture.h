@@ -25,8 +25,14 @@
 #include <vector>
 
 // Readable failures.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '{' << l.join(QStringLiteral(", ")).toStdString() << '}'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << '{' << l.join(QStringLiteral(", ")).toStdString() << '}';
+}
 
 namespace tollvane::line::devicetest {
 
@@ -90,7 +96,8 @@ class RecordingStatus : public TApdAbstractTapiStatus {
 public:
     using TApdAbstractTapiStatus::TApdAbstractTapiStatus;
     std::vector<StatusReport> reports;
-    void UpdateDisplay(bool First, bool Last, int Device, int Message, int Param1, int Param2, int Param3) override
+    void UpdateDisplay(bool First, bool Last, int Device, int Message, int Param1, int Param2,
+                       int Param3) override
     {
         reports.push_back({First, Last, Device, Message, Param1, Param2, Param3});
     }
@@ -186,8 +193,8 @@ protected:
         d.OnTapiLog = [this](TApdCustomTapiDevice *, TTapiLogCode code) {
             events << QStringLiteral("log %1").arg(int(code));
         };
-        d.OnTapiStatus = [this](TApdCustomTapiDevice *, bool first, bool last, int, int message, int p1, int p2,
-                                int p3) {
+        d.OnTapiStatus = [this](TApdCustomTapiDevice *, bool first, bool last, int, int message, int p1,
+                                int p2, int p3) {
             statusEvents.push_back({first, last, 0, message, p1, p2, p3});
             if (message == kStatusRetryWait)
                 events << QStringLiteral("retry wait");
@@ -207,13 +214,20 @@ protected:
     // Lets the service's messages and the device's notifications run.
     static void settle(std::uint32_t ms = 40) { Delay(ms); }
 
-    static bool waitFor(const std::function<bool()> &done, std::uint32_t ms = 5000) { return waitUntil(done, ms); }
+    static bool waitFor(const std::function<bool()> &done, std::uint32_t ms = 5000)
+    {
+        return waitUntil(done, ms);
+    }
 
     // Waits until the device reports the line free.
-    void waitIdle() { ASSERT_TRUE(waitFor([this] { return device->CallState() == 0; })); }
+    void waitIdle()
+    {
+        ASSERT_TRUE(waitFor([this] { return device->CallState() == 0; }));
+    }
 
     // The incoming call the provider offers last.
-    ProviderCallId offer(std::uint32_t media = MediaMode::AutomatedVoice | MediaMode::DataModem, CallInfo info = {})
+    ProviderCallId offer(std::uint32_t media = MediaMode::AutomatedVoice | MediaMode::DataModem,
+                         CallInfo info = {})
     {
         const ProviderCallId call = provider->offerCall(0, media, info);
         settle();

@@ -84,12 +84,12 @@ TEST_P(Preselect, ChoosesThePortThenTheStoredNameThenTheFirstEntry)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Preselect,
-    ::testing::Values(PreselectCase{"StoredName", true, true, TDeviceType::dtTapiDevice, 0, "Voice Line", "Voice Line"},
-                      PreselectCase{"Port", true, true, TDeviceType::dtPort, 1, "Voice Line", "Direct to COM1"},
-                      PreselectCase{"UnknownName", true, true, TDeviceType::dtTapiDevice, 0, "Gone", "Modem Line"},
-                      PreselectCase{"PortsOnly", false, true, TDeviceType::dtTapiDevice, 0, "Modem Line",
-                                    "Direct to COM1"},
-                      PreselectCase{"LinesOnly", true, false, TDeviceType::dtPort, 1, "", "Modem Line"}),
+    ::testing::Values(
+        PreselectCase{"StoredName", true, true, TDeviceType::dtTapiDevice, 0, "Voice Line", "Voice Line"},
+        PreselectCase{"Port", true, true, TDeviceType::dtPort, 1, "Voice Line", "Direct to COM1"},
+        PreselectCase{"UnknownName", true, true, TDeviceType::dtTapiDevice, 0, "Gone", "Modem Line"},
+        PreselectCase{"PortsOnly", false, true, TDeviceType::dtTapiDevice, 0, "Modem Line", "Direct to COM1"},
+        PreselectCase{"LinesOnly", true, false, TDeviceType::dtPort, 1, "", "Modem Line"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SelectionForm, OkOnALineStoresItsName)

@@ -47,8 +47,8 @@ TEST_F(Discovery, FilterLeavesOutLinesWithoutDataModemOrMakeCall)
     EXPECT_EQ(d.DeviceList(), (QStringList{QStringLiteral("A"), QStringLiteral("D")}));
     EXPECT_EQ(d.ListedDeviceCount(), 2);
     d.SetFilterUnsupportedDevices(false);
-    EXPECT_EQ(d.DeviceList(),
-              (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
+    EXPECT_EQ(d.DeviceList(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                                           QStringLiteral("D")}));
     EXPECT_EQ(d.ListedDeviceCount(), 4);
 }
 
@@ -63,13 +63,13 @@ TEST_F(Discovery, FindDeviceIndexComparesNamesExactly)
 
 struct ResolveCase {
     const char *name;
-    int lines;           // 1 or 2 (then "Line B" is unusable: left out of the filtered list)
+    int lines; // 1 or 2 (then "Line B" is unusable: left out of the filtered list)
     const char *selected;
     bool showPorts, showTapi;
-    const char *choice;  // what the user picks; empty: cancel
-    bool dialog;         // whether the dialog appears
-    int index;           // expected result, or -1 when ETapiNoSelect is raised
-    const char *after;   // SelectedDevice afterwards
+    const char *choice; // what the user picks; empty: cancel
+    bool dialog;        // whether the dialog appears
+    int index;          // expected result, or -1 when ETapiNoSelect is raised
+    const char *after;  // SelectedDevice afterwards
 };
 
 class Resolve : public Discovery, public ::testing::WithParamInterface<ResolveCase> {};
@@ -107,14 +107,15 @@ TEST_P(Resolve, DialogAppearsOnlyWhenTheLineCannotBeFoundOrGuessed)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Resolve,
-    ::testing::Values(ResolveCase{"NameFound", 2, "Line B", true, true, "", false, 1, "Line B"},
-                      ResolveCase{"OnlyLineTaken", 1, "", true, true, "", false, 0, "Line A"},
-                      ResolveCase{"TwoLinesAsk", 2, "", true, true, "Line B", true, 1, "Line B"},
-                      ResolveCase{"WrongCaseAsks", 2, "line b", true, true, "", true, -1, "line b"},
-                      ResolveCase{"OneLineButNameGoneAsks", 1, "Gone", true, true, "Line A", true, 0, "Line A"},
-                      ResolveCase{"NoDialogAllowed", 1, "Gone", false, false, "Line A", false, -1, "Gone"},
-                      ResolveCase{"PortsFlagAloneAllows", 1, "Gone", true, false, "Line A", true, 0, "Line A"},
-                      ResolveCase{"TapiFlagAloneAllows", 1, "Gone", false, true, "", true, -1, "Gone"}),
+    ::testing::Values(
+        ResolveCase{"NameFound", 2, "Line B", true, true, "", false, 1, "Line B"},
+        ResolveCase{"OnlyLineTaken", 1, "", true, true, "", false, 0, "Line A"},
+        ResolveCase{"TwoLinesAsk", 2, "", true, true, "Line B", true, 1, "Line B"},
+        ResolveCase{"WrongCaseAsks", 2, "line b", true, true, "", true, -1, "line b"},
+        ResolveCase{"OneLineButNameGoneAsks", 1, "Gone", true, true, "Line A", true, 0, "Line A"},
+        ResolveCase{"NoDialogAllowed", 1, "Gone", false, false, "Line A", false, -1, "Gone"},
+        ResolveCase{"PortsFlagAloneAllows", 1, "Gone", true, false, "Line A", true, 0, "Line A"},
+        ResolveCase{"TapiFlagAloneAllows", 1, "Gone", false, true, "", true, -1, "Gone"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Discovery, NoSelectorInstalledCountsAsCancel)
@@ -126,7 +127,8 @@ TEST_F(Discovery, NoSelectorInstalledCountsAsCancel)
 
 TEST_F(Discovery, OnlyListedLineIsResolvedByNameWhenTheFilterSkipsDeviceZero)
 {
-    TApdCustomTapiDevice &d = deviceOn({lineOf("Voice only", MediaMode::AutomatedVoice), lineOf("Modem", kVoiceData)});
+    TApdCustomTapiDevice &d =
+        deviceOn({lineOf("Voice only", MediaMode::AutomatedVoice), lineOf("Modem", kVoiceData)});
     ASSERT_EQ(d.DeviceList(), QStringList{QStringLiteral("Modem")});
     EXPECT_EQ(d.ResolveDevice(), 1);
     EXPECT_EQ(d.SelectedDevice(), QStringLiteral("Modem"));
@@ -184,9 +186,10 @@ TEST_F(Discovery, RecordsOfEarlierRunsGoAndOwnRecordLivesUntilShutdown)
     store->values[QStringLiteral("$0000ABCD")] = QStringLiteral("7");
     store->values[QStringLiteral("$DEADBEEF")] = QStringLiteral("3");
     auto d = std::make_unique<TApdCustomTapiDevice>(nullptr);
-    const QString own = QStringLiteral("$%1")
-                            .arg(static_cast<quint32>(QCoreApplication::applicationPid()), 8, 16, QLatin1Char('0'))
-                            .toUpper();
+    const QString own =
+        QStringLiteral("$%1")
+            .arg(static_cast<quint32>(QCoreApplication::applicationPid()), 8, 16, QLatin1Char('0'))
+            .toUpper();
     ASSERT_NE(d->AppHandle(), 0u);
     EXPECT_EQ(store->values.keys(), QStringList{own});
     EXPECT_EQ(store->values.value(own), QString::number(d->AppHandle()));
