@@ -46,8 +46,9 @@ Page textPage()
     p.setFont(font);
     p.setPen(Qt::black);
     std::mt19937 rng(7);
-    const char *words[] = {"fax", "page", "line", "coding", "Modified", "Huffman", "terminating", "make-up",
-                           "receive", "transmit", "station", "identifier", "resolution", "1728", "T.4", "EOL"};
+    const char *words[] = {"fax",         "page",    "line",    "coding",   "Modified", "Huffman",
+                           "terminating", "make-up", "receive", "transmit", "station",  "identifier",
+                           "resolution",  "1728",    "T.4",     "EOL"};
     for (int y = 40; y < kHeight - 20; y += 30) {
         QString text;
         while (text.size() < 110)
@@ -164,9 +165,18 @@ toff_t memSeek(thandle_t h, toff_t off, int whence)
         m->pos = m->data.size() + off;
     return m->pos;
 }
-int memClose(thandle_t) { return 0; }
-toff_t memSize(thandle_t h) { return static_cast<MemFile *>(h)->data.size(); }
-int memMap(thandle_t, void **, toff_t *) { return 0; }
+int memClose(thandle_t)
+{
+    return 0;
+}
+toff_t memSize(thandle_t h)
+{
+    return static_cast<MemFile *>(h)->data.size();
+}
+int memMap(thandle_t, void **, toff_t *)
+{
+    return 0;
+}
 void memUnmap(thandle_t, void *, toff_t) {}
 
 TIFF *memOpen(MemFile &m, const char *mode)
@@ -191,7 +201,8 @@ void tiffEncode(const Page &page, MemFile &m)
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, std::uint32_t(kHeight));
     std::vector<std::uint8_t> row(kRowBytes);
     for (int y = 0; y < kHeight; ++y) {
-        std::memcpy(row.data(), page.data() + std::size_t(y) * kRowBytes, kRowBytes); // libtiff may touch the row
+        std::memcpy(row.data(), page.data() + std::size_t(y) * kRowBytes,
+                    kRowBytes); // libtiff may touch the row
         TIFFWriteScanline(t, row.data(), std::uint32_t(y), 0);
     }
     TIFFClose(t);
@@ -218,8 +229,7 @@ std::map<std::string, double> &rates()
     return r;
 }
 
-template <typename Fn>
-void timeLines(benchmark::State &state, const std::string &key, Fn &&fn)
+template <typename Fn> void timeLines(benchmark::State &state, const std::string &key, Fn &&fn)
 {
     const auto start = std::chrono::steady_clock::now();
     long iterations = 0;
@@ -237,7 +247,8 @@ void BM_OursEncode(benchmark::State &state)
     const Page &page = pageFor(int(state.range(0)));
     state.SetLabel(nameFor(int(state.range(0))));
     std::size_t bytes = 0;
-    timeLines(state, std::string("ours-enc-") + nameFor(int(state.range(0))), [&] { bytes = oursEncode(page).size(); });
+    timeLines(state, std::string("ours-enc-") + nameFor(int(state.range(0))),
+              [&] { bytes = oursEncode(page).size(); });
     state.counters["file bytes"] = double(bytes);
 }
 
@@ -290,8 +301,9 @@ void BM_HeapOverPages(benchmark::State &state)
             w.create(path);
             for (int p = 0; p < pages; ++p) {
                 for (int y = 0; y < kHeight; ++y)
-                    w.addLine(std::span<const std::uint8_t>(page.data() + std::size_t(y) * kRowBytes, kRowBytes),
-                              kWidth, {0, false});
+                    w.addLine(
+                        std::span<const std::uint8_t>(page.data() + std::size_t(y) * kRowBytes, kRowBytes),
+                        kWidth, {0, false});
                 w.endPage();
                 sample();
             }

@@ -30,9 +30,9 @@ struct CodeWord {
 
 constexpr int kLargestMakeUp = 2560;
 
-const CodeWord &terminatingCode(int colour, int run);   // run 0..63
-const CodeWord &makeUpCode(int colour, int run);         // run a multiple of 64, 64..2560
-constexpr CodeWord kEol{0x800, 12};                      // eleven 0 bits and a 1
+const CodeWord &terminatingCode(int colour, int run); // run 0..63
+const CodeWord &makeUpCode(int colour, int run);      // run a multiple of 64, 64..2560
+constexpr CodeWord kEol{0x800, 12};                   // eleven 0 bits and a 1
 
 // Decoding: one table per colour indexed by the next kDecodeBits bits of the stream
 // (first bit in bit 0). Every index resolves to exactly what walking the code tree bit

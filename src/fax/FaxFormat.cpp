@@ -55,7 +55,8 @@ std::uint32_t toDosTime(const QDateTime &local)
     const QDate d = local.date();
     const QTime t = local.time();
     const int year = std::clamp(d.year() - 1980, 0, 127);
-    const std::uint32_t date = std::uint32_t(d.day()) | std::uint32_t(d.month()) << 5 | std::uint32_t(year) << 9;
+    const std::uint32_t date =
+        std::uint32_t(d.day()) | std::uint32_t(d.month()) << 5 | std::uint32_t(year) << 9;
     const std::uint32_t time =
         std::uint32_t(t.second() / 2) | std::uint32_t(t.minute()) << 5 | std::uint32_t(t.hour()) << 11;
     return date << 16 | time;

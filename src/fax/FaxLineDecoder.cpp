@@ -58,7 +58,8 @@ void FaxLineDecoder::finish()
 
 void FaxLineDecoder::decodeAvailable(bool atEnd)
 {
-    const codes::DecodeEntry *tables[2] = {codes::decodeTable(codes::kWhite), codes::decodeTable(codes::kBlack)};
+    const codes::DecodeEntry *tables[2] = {codes::decodeTable(codes::kWhite),
+                                           codes::decodeTable(codes::kBlack)};
     // Without more data to come, shorter code words may still be complete: the bits
     // above m_count are 0, and an entry only counts when its length fits.
     const int need = atEnd ? 1 : codes::kDecodeBits;

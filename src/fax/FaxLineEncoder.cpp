@@ -104,7 +104,8 @@ std::span<const std::uint8_t> FaxLineEncoder::encode(std::span<const std::uint8_
                                                      const LineCoding &coding)
 {
     if (width < 8 || width > kMaxLinePixels || width % 8 != 0 || raster.size() < std::size_t(width / 8))
-        throw FaxError(FaxErrorKind::InvalidArgument, QStringLiteral("raster line of %1 pixels cannot be coded").arg(width));
+        throw FaxError(FaxErrorKind::InvalidArgument,
+                       QStringLiteral("raster line of %1 pixels cannot be coded").arg(width));
     const int rowBytes = width / 8;
     m_out.resize(std::size_t(maxEncodedBytes(width)));
     BitSink sink(m_out.data());
@@ -156,7 +157,8 @@ std::span<const std::uint8_t> FaxLineEncoder::encode(std::span<const std::uint8_
 std::span<const std::uint8_t> FaxLineEncoder::encodeWhite(int width)
 {
     if (width < 0 || width > kMaxLinePixels)
-        throw FaxError(FaxErrorKind::InvalidArgument, QStringLiteral("white line of %1 pixels cannot be coded").arg(width));
+        throw FaxError(FaxErrorKind::InvalidArgument,
+                       QStringLiteral("white line of %1 pixels cannot be coded").arg(width));
     m_out.resize(std::size_t(maxEncodedBytes(width)));
     BitSink sink(m_out.data());
     sink.put(0x8000, 16);

@@ -130,9 +130,8 @@ PageImage decodePageImage(FaxReader &reader, int page, const PageImageOptions &o
 {
     PageRaster raster;
     PageImage out;
-    out.result = reader.decodePage(page, [&](std::span<const std::uint8_t> line, int) {
-        return raster.addLine(line);
-    });
+    out.result = reader.decodePage(
+        page, [&](std::span<const std::uint8_t> line, int) { return raster.addLine(line); });
     out.image = raster.toImage(options.halfWidthStandard && !out.result.header.fine(), options.scale);
     return out;
 }

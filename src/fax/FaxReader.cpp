@@ -130,7 +130,7 @@ void FaxReader::readRecords(FaxLineDecoder &decoder, qint64 length, PageDecodeRe
     // The page data is read in blocks and the records are cut out of them here: one
     // device read per block instead of two per line.
     std::array<std::uint8_t, kIoBlockSize> block{};
-    qint64 unread = length;  // page data not yet read from the device
+    qint64 unread = length;   // page data not yet read from the device
     qint64 pageLeft = length; // page data not yet taken by a length word or a record
     qint64 recordLeft = 0;    // bytes of the current record still to come
     int wordBytes = 0;        // bytes of the length word gathered so far
@@ -175,7 +175,8 @@ void FaxReader::readStream(FaxLineDecoder &decoder, qint64 length)
     std::array<std::uint8_t, kIoBlockSize> block{};
     qint64 left = length;
     while (left > 0 && !decoder.ended()) {
-        const qint64 got = readSome(reinterpret_cast<char *>(block.data()), std::min<qint64>(left, kIoBlockSize));
+        const qint64 got =
+            readSome(reinterpret_cast<char *>(block.data()), std::min<qint64>(left, kIoBlockSize));
         if (got == 0)
             throwBadFormat(QStringLiteral("page data ends before its length"));
         decoder.feed(block.data(), std::size_t(got));

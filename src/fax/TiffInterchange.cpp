@@ -34,8 +34,9 @@ int onTiffError(TIFF *, void *user, const char *module, const char *fmt, va_list
     char text[512];
     std::vsnprintf(text, sizeof text, fmt, ap);
     auto *errors = static_cast<TiffErrors *>(user);
-    errors->last = module ? QString::fromLocal8Bit(module) + QStringLiteral(": ") + QString::fromLocal8Bit(text)
-                          : QString::fromLocal8Bit(text);
+    errors->last = module
+                       ? QString::fromLocal8Bit(module) + QStringLiteral(": ") + QString::fromLocal8Bit(text)
+                       : QString::fromLocal8Bit(text);
     return 1;
 }
 
@@ -64,7 +65,8 @@ TiffPtr openTiff(const QString &path, const char *mode, TiffErrors &errors)
 
 [[noreturn]] void tiffFailed(const QString &what, const TiffErrors &errors)
 {
-    throw FaxError(FaxErrorKind::BadFormat, errors.last.isEmpty() ? what : what + QStringLiteral(": ") + errors.last);
+    throw FaxError(FaxErrorKind::BadFormat,
+                   errors.last.isEmpty() ? what : what + QStringLiteral(": ") + errors.last);
 }
 
 } // namespace
@@ -85,7 +87,8 @@ int faxToTiff(const QString &faxPath, const QString &tiffPath)
         int lines = 0;
         reader.decodePage(page, [&](std::span<const std::uint8_t> line, int) {
             rows.resize((std::size_t(lines) + 1) * rowBytes, 0);
-            std::copy_n(line.data(), std::min(line.size(), rowBytes), rows.data() + std::size_t(lines) * rowBytes);
+            std::copy_n(line.data(), std::min(line.size(), rowBytes),
+                        rows.data() + std::size_t(lines) * rowBytes);
             return ++lines < PageRaster::kMaxLines;
         });
         if (lines == 0) { // a TIFF page needs a row; an empty fax page is one white line
@@ -140,13 +143,15 @@ int tiffToFax(const QString &tiffPath, const QString &faxPath, const QByteArray 
         TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
         TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres);
         if (bits != 1 || samples != 1 || width == 0 || TIFFIsTiled(t))
-            throw FaxError(FaxErrorKind::BadFormat,
-                           QStringLiteral("%1: page %2 is not a bilevel striped image").arg(tiffPath).arg(pages + 1));
+            throw FaxError(
+                FaxErrorKind::BadFormat,
+                QStringLiteral("%1: page %2 is not a bilevel striped image").arg(tiffPath).arg(pages + 1));
         const float linesPerInch = unit == RESUNIT_CENTIMETER ? yres * 2.54f : yres;
         const bool wide = width > std::uint32_t(kStandardWidth);
         const int faxWidth = wide ? kWideWidth : kStandardWidth;
         const std::uint32_t keep = std::min<std::uint32_t>(width, std::uint32_t(faxWidth));
-        writer.setPageFlags(std::uint16_t((wide ? kPageWide : 0) | (linesPerInch >= kFineThreshold ? kPageFine : 0)));
+        writer.setPageFlags(
+            std::uint16_t((wide ? kPageWide : 0) | (linesPerInch >= kFineThreshold ? kPageFine : 0)));
 
         std::vector<std::uint8_t> scan(std::size_t(std::max<tmsize_t>(TIFFScanlineSize(t), 1)));
         std::vector<std::uint8_t> line(std::size_t(faxWidth / 8));

@@ -107,7 +107,8 @@ TEST(FaxConverter, DoubleWidthNeedsBothTheInputAndTheOption)
     };
     const Line doubled = lineWith({{20, 22}, {40, 44}});
     const Line plain = lineWith({{20, 21}, {30, 32}});
-    for (const Case &c : {Case{true, coDoubleWidth, doubled}, Case{true, 0, plain}, Case{false, coDoubleWidth, plain}}) {
+    for (const Case &c :
+         {Case{true, coDoubleWidth, doubled}, Case{true, 0, plain}, Case{false, coDoubleWidth, plain}}) {
         LinesInput input({{a}}, c.inputWants);
         FaxConverter conv;
         conv.settings.LeftMargin = 20;

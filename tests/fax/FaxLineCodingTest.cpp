@@ -28,7 +28,7 @@ struct RunCase {
     const char *name;
     std::vector<std::pair<int, int>> black; // black pixel ranges of the raster line
     LineCoding coding;
-    std::vector<CodedWord> runs;            // expected runs, colour and length
+    std::vector<CodedWord> runs; // expected runs, colour and length
 };
 
 class FaxLineRuns : public ::testing::TestWithParam<RunCase> {};
@@ -57,10 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"noMarginCodesEveryPixel", {{1720, 1728}}, {0, false}, {{W, 1720}, {B, 8}}},
         RunCase{"noMarginAllBlack", {{0, 1728}}, {0, false}, {{W, 0}, {B, 1728}}},
         RunCase{"singlePixelRuns", {{0, 1}, {2, 3}}, {1725, false}, {{W, 1725}, {B, 1}, {W, 1}, {B, 1}}},
-        RunCase{"doubleWidthDoublesMarginWithFirstRun", {{10, 20}}, {20, true}, {{W, 60}, {B, 20}, {W, 1648}}},
-        RunCase{"doubleWidthBlackStartKeepsMarginSingle", {{0, 5}}, {20, true}, {{W, 20}, {B, 10}, {W, 1698}}},
+        RunCase{
+            "doubleWidthDoublesMarginWithFirstRun", {{10, 20}}, {20, true}, {{W, 60}, {B, 20}, {W, 1648}}},
+        RunCase{
+            "doubleWidthBlackStartKeepsMarginSingle", {{0, 5}}, {20, true}, {{W, 20}, {B, 10}, {W, 1698}}},
         RunCase{"doubleWidthOddMarginStillFillsLine", {{0, 5}}, {21, true}, {{W, 21}, {B, 10}, {W, 1697}}},
-        RunCase{"doubleWidthManyRuns", {{0, 3}, {5, 6}, {100, 101}}, {20, true},
+        RunCase{"doubleWidthManyRuns",
+                {{0, 3}, {5, 6}, {100, 101}},
+                {20, true},
                 {{W, 20}, {B, 6}, {W, 4}, {B, 2}, {W, 188}, {B, 2}, {W, 1506}}}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -49,12 +49,12 @@ struct WidthCase {
 TEST(FaxPageImage, WidthIsTheWidestUsedPartInEvenBytes)
 {
     const std::vector<WidthCase> cases = {
-        {{}, 16},                // no black pixel at all
-        {{{0, 1}}, 16},          // one byte used
-        {{{15, 16}}, 16},        // second byte
-        {{{16, 17}}, 32},        // third byte rounds up to four
-        {{{100, 101}}, 112},     // byte 12 -> 13 bytes -> 14
-        {{{1727, 1728}}, 1728},  // the last pixel
+        {{}, 16},               // no black pixel at all
+        {{{0, 1}}, 16},         // one byte used
+        {{{15, 16}}, 16},       // second byte
+        {{{16, 17}}, 32},       // third byte rounds up to four
+        {{{100, 101}}, 112},    // byte 12 -> 13 bytes -> 14
+        {{{1727, 1728}}, 1728}, // the last pixel
     };
     for (const WidthCase &c : cases) {
         const PageImage pi = imageOf(onePage({Line(216, 0), lineWith(c.black), Line(216, 0)}));
@@ -90,7 +90,7 @@ TEST(FaxPageImage, HalfWidthOrsPairsOnStandardPagesOnly)
     halve.halfWidthStandard = true;
     const QImage standard = imageOf(onePage(lines), halve).image;
     ASSERT_EQ(standard.width(), 16 / 2 * 2); // 4 bytes wide, halved to 16 pixels
-    const std::vector<bool> expected = {true, true, true, false, false, false, false, false,
+    const std::vector<bool> expected = {true,  true,  true,  false, false, false, false, false,
                                         false, false, false, false, false, false, false, true};
     for (int x = 0; x < 16; ++x)
         EXPECT_EQ(black(standard, x, 0), bool(expected[std::size_t(x)])) << x;
@@ -107,8 +107,8 @@ TEST(FaxPageImage, ScaleFactorsStretchBothWays)
         ScaleFactors f;
         int w, h;
     };
-    for (const Case &c : {Case{{2, 1, 3, 1}, 3456, 30}, Case{{1, 4, 1, 2}, 432, 5}, Case{{3, 4, 5, 10}, 1296, 5},
-                          Case{{100, 100, 100, 100}, 1728, 10}}) {
+    for (const Case &c : {Case{{2, 1, 3, 1}, 3456, 30}, Case{{1, 4, 1, 2}, 432, 5},
+                          Case{{3, 4, 5, 10}, 1296, 5}, Case{{100, 100, 100, 100}, 1728, 10}}) {
         PageImageOptions o;
         o.scale = c.f;
         const QImage img = imageOf(onePage(lines), o).image;

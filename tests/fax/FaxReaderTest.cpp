@@ -70,7 +70,8 @@ TEST(FaxReader, WidePagesDeliver2048PixelLines)
 
 TEST(FaxReader, ThirdPageIsFoundBySkippingTwo)
 {
-    const std::vector<std::vector<Line>> pages = {randomLines(3, 1, 4), randomLines(7, 2, 9), randomLines(2, 3, 20)};
+    const std::vector<std::vector<Line>> pages = {randomLines(3, 1, 4), randomLines(7, 2, 9),
+                                                  randomLines(2, 3, 20)};
     const QByteArray file = pageFile(pages);
     QByteArray copy = file;
     QBuffer buffer(&copy);
@@ -140,9 +141,19 @@ TEST(FaxReader, LinesOfWrongWidthAreDroppedAndTheNextDelivered)
 {
     const Line pattern = lineWith({{100, 101}});
     const QByteArray data = StreamBuilder()
-                                .alignedEol().runs({1727}).alignedEol().runs({1729})
-                                .alignedEol().runs({100, 1, 1627}).alignedEol().runs({1000, 1000})
-                                .alignedEol().runs({1728}).eol().eol().eol()
+                                .alignedEol()
+                                .runs({1727})
+                                .alignedEol()
+                                .runs({1729})
+                                .alignedEol()
+                                .runs({100, 1, 1627})
+                                .alignedEol()
+                                .runs({1000, 1000})
+                                .alignedEol()
+                                .runs({1728})
+                                .eol()
+                                .eol()
+                                .eol()
                                 .data();
     const Decoded d = decodeBytes(recordPage({data}));
     ASSERT_EQ(d.lines.size(), 2u);
@@ -191,7 +202,8 @@ TEST(FaxReader, TruncatedRecordsGiveTheLinesBeforeTheCut)
 
 TEST(FaxReader, RunsBeforeTheFirstEolArePassedOver)
 {
-    const QByteArray data = StreamBuilder().runs({100, 50, 1578}).alignedEol().runs({10, 5, 1713}).eol().eol().eol().data();
+    const QByteArray data =
+        StreamBuilder().runs({100, 50, 1578}).alignedEol().runs({10, 5, 1713}).eol().eol().eol().data();
     const Decoded d = decodeBytes(recordPage({data}));
     ASSERT_EQ(d.lines.size(), 1u);
     EXPECT_EQ(d.lines[0], lineWith({{10, 15}}));
@@ -201,7 +213,8 @@ TEST(FaxReader, RunsBeforeTheFirstEolArePassedOver)
 TEST(FaxReader, RunsPastLineEndLimitAreIgnored)
 {
     // 1728 + 2560 would pass 4096 pixels: that make-up run is left out of the line.
-    const QByteArray data = StreamBuilder().alignedEol().code(W, 1728).code(W, 2560).code(W, 0).eol().eol().eol().data();
+    const QByteArray data =
+        StreamBuilder().alignedEol().code(W, 1728).code(W, 2560).code(W, 0).eol().eol().eol().data();
     const Decoded d = decodeBytes(recordPage({data}));
     ASSERT_EQ(d.lines.size(), 1u);
     EXPECT_EQ(d.result.counts.runsIgnored, 1);
@@ -211,9 +224,16 @@ TEST(FaxReader, BadCodeSkipsOnesAndResynchronisesOnTheNextEol)
 {
     // "000000001" leads nowhere in the white tree; the 1 bits after it are skipped.
     const QByteArray data = StreamBuilder()
-                                .alignedEol().runs({200, 3}).bits("0000000011111111111").runs({5})
-                                .alignedEol().runs({20, 2, 1706})
-                                .eol().eol().eol().data();
+                                .alignedEol()
+                                .runs({200, 3})
+                                .bits("0000000011111111111")
+                                .runs({5})
+                                .alignedEol()
+                                .runs({20, 2, 1706})
+                                .eol()
+                                .eol()
+                                .eol()
+                                .data();
     const Decoded d = decodeBytes(recordPage({data}));
     ASSERT_EQ(d.lines.size(), 1u);
     EXPECT_EQ(d.lines[0], lineWith({{20, 22}}));
@@ -224,8 +244,19 @@ TEST(FaxReader, BadCodeSkipsOnesAndResynchronisesOnTheNextEol)
 TEST(FaxReader, PageEndsAfterThreeEolsWithNoRunBetween)
 {
     const QByteArray data = StreamBuilder()
-                                .eol().runs({1, 1, 1726}).eol().eol().runs({2, 2, 1724}).eol().eol().eol()
-                                .runs({3, 3, 1722}).eol().eol().eol().eol()
+                                .eol()
+                                .runs({1, 1, 1726})
+                                .eol()
+                                .eol()
+                                .runs({2, 2, 1724})
+                                .eol()
+                                .eol()
+                                .eol()
+                                .runs({3, 3, 1722})
+                                .eol()
+                                .eol()
+                                .eol()
+                                .eol()
                                 .data();
     const Decoded d = decodeBytes(recordPage({data}));
     EXPECT_EQ(d.lines, (std::vector<Line>{lineWith({{1, 2}}), lineWith({{2, 4}})}));
@@ -235,8 +266,12 @@ TEST(FaxReader, PageEndsAfterThreeEolsWithNoRunBetween)
 TEST(FaxReader, EolWithLongFillIsStillAnEol)
 {
     const QByteArray data = StreamBuilder()
-                                .bits(std::string(40, '0') + "1").runs({7, 1, 1720})
-                                .bits(std::string(100, '0') + "1").eol().eol().data();
+                                .bits(std::string(40, '0') + "1")
+                                .runs({7, 1, 1720})
+                                .bits(std::string(100, '0') + "1")
+                                .eol()
+                                .eol()
+                                .data();
     const Decoded d = decodeBytes(recordPage({data}));
     ASSERT_EQ(d.lines.size(), 1u);
     EXPECT_EQ(d.lines[0], lineWith({{7, 8}}));
@@ -267,7 +302,8 @@ TEST(FaxReader, ConsumerCanStopAndYieldRunsEvery16Lines)
     reader.decodePage(1, [&](std::span<const std::uint8_t>, int) { return ++seen < 40; });
     EXPECT_EQ(yields, 2);
     seen = 0;
-    const PageDecodeResult r = reader.decodePage(1, [&](std::span<const std::uint8_t>, int) { return ++seen < 5; });
+    const PageDecodeResult r =
+        reader.decodePage(1, [&](std::span<const std::uint8_t>, int) { return ++seen < 5; });
     EXPECT_EQ(seen, 5);
     EXPECT_TRUE(r.stopped);
 }

@@ -92,7 +92,8 @@ TEST(FaxTool, EncodeThenDecodeGivesBackThePixels)
         writePbm(dir.filePath("p1.pbm"), page1);
         writePbm(dir.filePath("p2.pbm"), page2);
         const QString fax = dir.filePath("out.fax");
-        const ToolRun enc = tool(QStringList{"fax-encode"} + QStringList(c.options) + QStringList{fax, dir.filePath("p1.pbm"), dir.filePath("p2.pbm")});
+        const ToolRun enc = tool(QStringList{"fax-encode"} + QStringList(c.options) +
+                                 QStringList{fax, dir.filePath("p1.pbm"), dir.filePath("p2.pbm")});
         ASSERT_EQ(enc.exitCode, 0) << c.options.join(' ').toStdString();
         const ToolRun info = tool({"fax-info", fax});
         EXPECT_TRUE(info.out.startsWith("pages 2\n")) << info.out.constData();
@@ -110,7 +111,8 @@ TEST(FaxTool, EncodeThenDecodeGivesBackThePixels)
                 for (int x = 0; x < out.width; ++x) {
                     const int sx = x - c.shift;
                     const bool expected = y >= c.top && sx >= 0 && in->at(sx / c.scale, y - c.top);
-                    ASSERT_EQ(out.at(x, y), expected) << c.options.join(' ').toStdString() << " " << x << "," << y;
+                    ASSERT_EQ(out.at(x, y), expected)
+                        << c.options.join(' ').toStdString() << " " << x << "," << y;
                 }
         }
     }
@@ -137,7 +139,10 @@ TEST(FaxTool, BadInputsFailCleanly)
     half.height = 1;
     half.rows = {Line(106, 0)};
     writePbm(dir.filePath("half.pbm"), half);
-    EXPECT_EQ(tool({"fax-encode", "--margin", "20", "--double-width", dir.filePath("o.fax"), dir.filePath("half.pbm")}).exitCode, 1)
+    EXPECT_EQ(tool({"fax-encode", "--margin", "20", "--double-width", dir.filePath("o.fax"),
+                    dir.filePath("half.pbm")})
+                  .exitCode,
+              1)
         << "doubled, 848 pixels do not fit beside two margins of 20";
     EXPECT_EQ(tool({"fax-decode", "a.fax", "one", "b.pbm"}).exitCode, 2);
 }

@@ -106,7 +106,8 @@ TEST(TiffInterchange, LibtiffDecodesOurCodedLinesToTheSamePixels)
 TEST(TiffInterchange, FaxToTiffKeepsPagesOrderAndResolution)
 {
     QTemporaryDir dir;
-    const std::vector<Line> p1 = randomLines(30, 1, 8), p2 = randomLines(20, 2, 3), p3 = randomLines(10, 3, 30, 2048);
+    const std::vector<Line> p1 = randomLines(30, 1, 8), p2 = randomLines(20, 2, 3),
+                            p3 = randomLines(10, 3, 30, 2048);
     const QString fax = writeFax(dir.filePath("in.fax"), {{0, p1}, {kPageFine, p2}, {kPageWide, p3}});
     EXPECT_EQ(faxToTiff(fax, dir.filePath("out.tif")), 3);
     const auto pages = readTiff(dir.filePath("out.tif"));
@@ -139,7 +140,8 @@ TEST(TiffInterchange, TiffToFaxRoundTripsAndPadsNarrowPages)
             TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
             TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
             TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, minIsBlack ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                         minIsBlack ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
             TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
             TIFFSetField(t, TIFFTAG_YRESOLUTION, yres);
             TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);

@@ -91,7 +91,10 @@ bool readPbm(const QString &path, Pbm &out, QString &error)
 // The PBM pages as converter input: every row, then the end-of-page marker line.
 class PbmPagesInput : public fax::ConverterInput {
 public:
-    PbmPagesInput(const std::vector<Pbm> &pages, bool doubleWidth) : m_pages(pages), m_doubleWidth(doubleWidth) {}
+    PbmPagesInput(const std::vector<Pbm> &pages, bool doubleWidth)
+        : m_pages(pages), m_doubleWidth(doubleWidth)
+    {
+    }
 
     LineResult nextLine(std::span<std::uint8_t> line) override
     {
@@ -102,7 +105,8 @@ public:
             return {true, m_page < m_pages.size()};
         }
         const int rowBytes = (p.width + 7) / 8;
-        const auto *src = reinterpret_cast<const std::uint8_t *>(p.bits.constData()) + qsizetype(m_row) * rowBytes;
+        const auto *src =
+            reinterpret_cast<const std::uint8_t *>(p.bits.constData()) + qsizetype(m_row) * rowBytes;
         std::memcpy(line.data(), src, std::size_t(rowBytes));
         if (p.width % 8) // padding bits of the PBM row are not pixels
             line[std::size_t(rowBytes - 1)] &= std::uint8_t(0xFF << (8 - p.width % 8));
@@ -135,8 +139,7 @@ bool parseInt(const QString &text, int &out)
     return ok;
 }
 
-template <typename Fn>
-int runGuarded(Fn &&fn)
+template <typename Fn> int runGuarded(Fn &&fn)
 {
     try {
         return fn();
@@ -190,7 +193,8 @@ int faxDecode(const QStringList &args)
 
 int faxEncode(const QStringList &args)
 {
-    const char *usage = "fax-encode [--margin N] [--top N] [--double-width] [--station TEXT] OUT.fax PAGE.pbm...";
+    const char *usage =
+        "fax-encode [--margin N] [--top N] [--double-width] [--station TEXT] OUT.fax PAGE.pbm...";
     fax::FaxConverter converter;
     bool doubleWidth = false;
     QStringList files;
@@ -200,7 +204,8 @@ int faxEncode(const QStringList &args)
             int v = 0;
             if (i + 1 >= args.size() || !parseInt(args[i + 1], v) || v < 0)
                 return usageError(usage);
-            (a == QLatin1String("--margin") ? converter.settings.LeftMargin : converter.settings.TopMargin) = v;
+            (a == QLatin1String("--margin") ? converter.settings.LeftMargin : converter.settings.TopMargin) =
+                v;
             ++i;
         } else if (a == QLatin1String("--double-width")) {
             doubleWidth = true;
@@ -227,7 +232,8 @@ int faxEncode(const QStringList &args)
     if (doubleWidth)
         for (qsizetype i = 1; i < files.size(); ++i)
             if (2 * pages[std::size_t(i - 1)].width > fax::kStandardWidth - 2 * converter.settings.LeftMargin)
-                return failed(QStringLiteral("%1: too wide for double width beside the margin").arg(files[i]));
+                return failed(
+                    QStringLiteral("%1: too wide for double width beside the margin").arg(files[i]));
     converter.yield = [] {};
     return runGuarded([&] {
         PbmPagesInput input(pages, doubleWidth);
