@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tollvane::fax {
@@ -33,7 +34,9 @@ void FaxWriter::create(QIODevice &device)
     m_used = 0;
     m_position = device.pos();
     m_pageOpen = false;
-    const QByteArray header = m_header.serialize();
+    // Provisional until finish: no station identifier, not even its padding.
+    QByteArray header = m_header.serialize();
+    std::fill(header.begin() + 10, header.begin() + 11 + kStationIdCapacity, '\0');
     write(header.constData(), std::size_t(header.size()));
 }
 

@@ -139,6 +139,9 @@ TEST(FaxConverter, AbortFromStatusStopsWithAbortError)
     FaxFileHeader h;
     ASSERT_TRUE(FaxFileHeader::parse(file.constData(), h));
     EXPECT_EQ(h.pageCount, 0);
+    EXPECT_EQ(file.mid(6, 58), QByteArray(4, '\0') + QByteArray(22, '\0') + QByteArray("\0\0\x40\0\0\0", 6) +
+                                   QByteArray(26, '\0'))
+        << "provisional header: no time, no station, page count 0, first page at 64";
     EXPECT_GT(file.size(), kFileHeaderSize + kPageHeaderSize);
 }
 
