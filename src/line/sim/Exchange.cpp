@@ -143,7 +143,7 @@ bool Exchange::validDialString(const QString &dialString)
 {
     static const QString kOthers = QStringLiteral("*#,!WPT -");
     for (QChar c : dialString) {
-        if (!(c >= u'0' && c <= u'9') && !kOthers.contains(c.toUpper()))
+        if (!(c >= u'0' && c <= u'9') && !kOthers.contains(c))
             return false;
     }
     return true;
@@ -195,6 +195,7 @@ void Exchange::closeLine(int line)
         if (call->phase != Call::Phase::Ended) {
             detachFar(*call, false);
             call->phase = Call::Phase::Ended;
+            endAudio(*call);
         }
     }
 }
@@ -271,6 +272,13 @@ LineResult Exchange::answer(ProviderCallId id)
     return 0;
 }
 
+void Exchange::endAudio(Call &call)
+{
+    // Nothing more will move on this call: wave devices hand back what they hold.
+    call.audio->ended.store(true, std::memory_order_release);
+    call.audio->wakeConsumer();
+}
+
 void Exchange::detachFar(Call &call, bool byFarEnd)
 {
     Far *far = findFar(call.farEnd);
@@ -295,6 +303,7 @@ LineResult Exchange::drop(ProviderCallId id)
         return 0; // already over: dropping again is harmless
     detachFar(*call, false);
     call->phase = Call::Phase::Ended;
+    endAudio(*call);
     if (m_events)
         m_events->callState(id, CallStateBit::Idle, 0);
     return 0;
@@ -318,6 +327,7 @@ void Exchange::release(ProviderCallId id)
         return;
     if (call->phase != Call::Phase::Ended)
         detachFar(*call, false);
+    endAudio(*call);
     m_calls.erase(id);
 }
 
@@ -461,6 +471,7 @@ bool Exchange::hangUp(FarEndId farEnd)
     case Call::Phase::Offering:
         detachFar(*call, true);
         call->phase = Call::Phase::Ended;
+        endAudio(*call);
         if (m_events)
             m_events->callState(call->id, CallStateBit::Disconnected, DisconnectMode::Normal);
         return true;
@@ -732,20 +743,15 @@ void Exchange::tickAudio(Call &call)
     }
     if (far && far->noise)
         far->noise->mixInto(toUs.data(), kFrameSamples);
-    bool woke = false;
+    // A full queue means nobody records: the frame is dropped, as on a real line.
     if (call.audio->fromLine.push(toUs))
         call.audio->framesReceived.fetch_add(1, std::memory_order_relaxed);
-    woke = true;
-
     AudioFrame fromUs{};
-    if (call.audio->toLine.pop(fromUs)) {
+    if (call.audio->toLine.pop(fromUs))
         call.audio->framesSent.fetch_add(1, std::memory_order_relaxed);
-        woke = true;
-    }
     if (far && far->through)
         hearOurLine(*far, fromUs);
-    if (woke)
-        call.audio->wakeConsumer();
+    call.audio->wakeConsumer();
 }
 
 void Exchange::produceFarAudio(Far &far, Call &call, std::int16_t *out)

@@ -76,6 +76,7 @@ private:
     void produceFarAudio(Far &far, Call &call, std::int16_t *out);
     void hearOurLine(Far &far, const AudioFrame &frame);
     void detachFar(Call &call, bool byFarEnd);
+    void endAudio(Call &call);
     bool lineBusy(int line) const;
     bool queueSegment(FarEndId farEnd, std::unique_ptr<Segment> segment);
 

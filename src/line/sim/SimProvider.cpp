@@ -2,6 +2,8 @@
 
 #include "line/sim/ControlServer.h"
 
+#include <QtGlobal>
+
 #include <ctime>
 
 namespace tollvane::line::sim {
@@ -66,7 +68,9 @@ void SimProvider::start(ProviderEvents *events)
     m_thread = std::thread([this] { run(); });
     if (!m_options.socketPath.isEmpty()) {
         m_control = std::make_unique<ControlServer>(*this);
-        m_control->listen(m_options.socketPath);
+        // Without the socket the line still works; only tollvane-phone cannot reach it.
+        if (!m_control->listen(m_options.socketPath))
+            qWarning("%s", qPrintable(m_control->error()));
     }
 }
 

@@ -301,7 +301,7 @@ TEST(ExchangeOutgoing, DialStringCharacters)
 {
     const std::pair<const char *, bool> cases[] = {
         {"12345", true}, {"*#0", true}, {"0,5551234", true}, {",", true}, {"9W123P456T7!8 -9", true},
-        {"w1p2t3", true}, {"123a", false}, {"12+3", false}, {"1;2", false}, {"\xe4\xb8\x80", false},
+        {"w1p2t3", false}, {"123a", false}, {"12+3", false}, {"1;2", false}, {"\xe4\xb8\x80", false},
     };
     for (const auto &[dial, valid] : cases) {
         Rig rig;
