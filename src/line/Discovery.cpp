@@ -126,20 +126,20 @@ void TApdCustomTapiDevice::EnumerateDevices()
     m_deviceList.clear();
     for (std::uint32_t device = 0; device < m_numDevices; ++device) {
         std::uint32_t version = 0, ext = 0;
-        if (m_service->negotiateApiVersion(m_app, device, kApiVersion, kApiVersion, &version, &ext) < 0)
-            continue;
-        LineDevCaps caps;
-        if (m_service->getDevCaps(m_app, device, version, ext, &caps) < 0)
-            break;
-        bool keep = true;
-        if (m_filterUnsupported) {
-            if (!(caps.mediaModes & MediaMode::DataModem))
-                keep = false;
-            if (!(caps.lineFeatures & LineFeature::MakeCall))
-                keep = false;
+        if (m_service->negotiateApiVersion(m_app, device, kApiVersion, kApiVersion, &version, &ext) >= 0) {
+            LineDevCaps caps;
+            if (m_service->getDevCaps(m_app, device, version, ext, &caps) < 0)
+                break;
+            bool keep = true;
+            if (m_filterUnsupported) {
+                if (!(caps.mediaModes & MediaMode::DataModem))
+                    keep = false;
+                if (!(caps.lineFeatures & LineFeature::MakeCall))
+                    keep = false;
+            }
+            if (keep)
+                m_deviceList << caps.lineName;
         }
-        if (keep)
-            m_deviceList << caps.lineName;
         m_listedCount = static_cast<int>(m_deviceList.size());
     }
 }
@@ -167,6 +167,7 @@ int TApdCustomTapiDevice::FindDeviceIndex(const QString &Name)
 
 int TApdCustomTapiDevice::ResolveDevice()
 {
+    InitializeLineApp();
     const int found = FindDeviceIndex(m_selectedDevice);
     if (found >= 0)
         return found;

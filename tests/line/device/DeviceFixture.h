@@ -183,13 +183,23 @@ protected:
         device = std::make_unique<HookedDevice>(owner.get());
         if (!selected.isEmpty())
             device->SetSelectedDevice(selected);
+        device->note = [this](const QString &what) { events << what; };
         attach(*device);
         return *device;
     }
 
-    void attach(HookedDevice &d)
+    // The window's components without a device (a test places its own).
+    void makeWindow()
     {
-        d.note = [this](const QString &what) { events << what; };
+        owner = std::make_unique<TComponentOwner>();
+        port = std::make_unique<TApdComPort>(owner.get());
+        log = std::make_unique<TApdTapiLog>(owner.get());
+        log->TapiHistoryName = dir.filePath(QStringLiteral("QUORTAPI.HIS"));
+        status = std::make_unique<RecordingStatus>(owner.get());
+    }
+
+    void attach(TApdCustomTapiDevice &d)
+    {
         d.OnTapiLog = [this](TApdCustomTapiDevice *, TTapiLogCode code) {
             events << QStringLiteral("log %1").arg(int(code));
         };

@@ -1,9 +1,12 @@
-// The line device on the simulated exchange, in real time: a far end calls in and is
-// answered after the set rings with its caller ID and keys reported, then the device
-// dials a far end that picks up, and hangs up.
+// The voice-capable line device on the simulated exchange, in real time: a far end
+// calls in and is answered after the set rings with its caller ID and keys reported,
+// then the device dials a far end that picks up, and hangs up.
 #include "DeviceFixture.h"
 
 #include "line/sim/SimProvider.h"
+#include "line/voice/TApdTapiDevice.h"
+
+#include <QDir>
 
 #include <QFile>
 
@@ -47,12 +50,25 @@ protected:
         TelephonyService::install(std::make_unique<TelephonyService>(std::move(providers)));
         ASSERT_TRUE(dir.isValid());
     }
+    void TearDown() override
+    {
+        voiceDevice.reset();
+        DeviceTest::TearDown();
+    }
     sim::SimProvider *exchange = nullptr;
+    std::unique_ptr<TApdTapiDevice> voiceDevice;
 };
 
 TEST_F(SimDevice, AnswersACallerThenDialsAFarEndThatPicksUp)
 {
-    HookedDevice &d = makeDevice(QString());
+    makeWindow();
+    voiceDevice = std::make_unique<TApdTapiDevice>(owner.get());
+    TApdTapiDevice &d = *voiceDevice;
+    d.RecordingFolder = dir.filePath(QStringLiteral("wavers"));
+    QDir().mkpath(d.RecordingFolder);
+    attach(d);
+    ASSERT_EQ(d.ComPort(), port.get());
+    ASSERT_EQ(d.TapiLog(), log.get());
     d.SetSelectedDevice(QStringLiteral("Tollvane Simulated Line"));
     d.SetEnableVoice(true);
     ASSERT_TRUE(d.EnableVoice());
@@ -85,7 +101,7 @@ TEST_F(SimDevice, AnswersACallerThenDialsAFarEndThatPicksUp)
     exchange->hangUp(far);
     ASSERT_TRUE(waitFor([&] { return caller->saw(sim::FarEvent::Kind::HungUp); }));
     d.CancelCall();
-    waitIdle();
+    ASSERT_TRUE(waitFor([&] { return d.CallState() == 0; }));
     EXPECT_EQ(logCodes(), (QStringList{QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("5"),
                                        QStringLiteral("6"), QStringLiteral("11"), QStringLiteral("11"),
                                        QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("2")}));
@@ -102,7 +118,7 @@ TEST_F(SimDevice, AnswersACallerThenDialsAFarEndThatPicksUp)
     ASSERT_TRUE(waitFor([&] { return events.contains(QStringLiteral("connect")); }, 20000));
     ASSERT_TRUE(waitFor([&] { return callee->saw(sim::FarEvent::Kind::Answered); }, 20000));
     d.CancelCall();
-    waitIdle();
+    ASSERT_TRUE(waitFor([&] { return d.CallState() == 0; }));
     ASSERT_TRUE(waitFor([&] { return callee->saw(sim::FarEvent::Kind::HungUp); }));
     settle();
     EXPECT_EQ(logCodes(), (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("6"),
