@@ -75,7 +75,9 @@ public:
     // Forget the call; no more events for it.
     virtual void release(ProviderCallId call) = 0;
     virtual LineResult monitorDigits(ProviderCallId call, std::uint32_t digitModes) = 0;
-    // The call's audio, both directions; null when the call has none (yet).
+    // The call's audio, both directions; null when the call has none (yet). Once given,
+    // the same CallAudio for the rest of the call (wave device ids are bound to it).
+    // After moving frames the provider calls wakeConsumer() on it (see CallAudio.h).
     virtual std::shared_ptr<CallAudio> audio(ProviderCallId call) = 0;
 };
 

@@ -620,7 +620,8 @@ LineResult TelephonyService::setCallParams(CallHandle call, std::uint32_t bearer
     if (!c)
         return ServiceError::InvalidCallHandle;
     ProviderLine caps;
-    d->providerLine(d->lines[c->line].device, &caps);
+    if (auto line = d->lines.find(c->line); line != d->lines.end())
+        d->providerLine(line->second.device, &caps);
     if (!singleBit(bearerMode) || !(bearerMode & kKnownBearers & caps.bearerModes))
         return ServiceError::InvalidBearerMode;
     if (minRate > maxRate)
