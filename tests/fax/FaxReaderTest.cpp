@@ -374,3 +374,41 @@ TEST(FaxReader, StatusReportsEveryLineAndCanAbort)
 }
 
 } // namespace
+
+namespace {
+
+// Files a broken sender or a damaged disk could leave: each must end with the lines that
+// could be decoded, or a clean error, and never read past what is there.
+TEST(FaxReader, HostilePagesEndCleanly)
+{
+    const QByteArray good = StreamBuilder().alignedEol().runs({9, 9, 1710}).alignedEol().data();
+    QByteArray random(20000, '\0');
+    unsigned state = 5;
+    for (char &c : random)
+        c = char((state = state * 1103515245u + 12345u) >> 16);
+    struct Case {
+        const char *name;
+        std::uint16_t flags;
+        QByteArray data;
+        int lines;
+    };
+    const std::vector<Case> cases = {
+        {"empty records", kPageLineRecords, record({}) + record({}) + record(good) + record({}), 1},
+        {"record claims 65535", kPageLineRecords, record(good) + QByteArray("\xFF\xFF", 2) + good, 2},
+        {"endless fill", 0, good + QByteArray(100000, '\0'), 1},
+        {"endless ones", 0, good + QByteArray(100000, '\xFF'), 1},
+        {"random bits", 0, good + random, -1},
+        {"random records", kPageLineRecords, random, -1},
+        {"odd last byte", kPageLineRecords, record(good) + QByteArray(1, '\x07'), 1},
+    };
+    for (const Case &c : cases) {
+        const Decoded d = decodeBytes(faxFile({{c.flags, c.data}}));
+        if (c.lines >= 0) {
+            EXPECT_EQ(int(d.lines.size()), c.lines) << c.name;
+        }
+        for (const Line &l : d.lines)
+            EXPECT_EQ(l.size(), 216u) << c.name;
+    }
+}
+
+} // namespace
