@@ -135,9 +135,9 @@ Ttxlfrm::Ttxlfrm(QWidget *parent, const QString &settingsPath, const QString &co
     guarded([this] { FormCreate(); });
 }
 
-Ttxlfrm *Ttxlfrm::open(const QString &name, const QString &fixedPhone)
+Ttxlfrm *Ttxlfrm::open(const QString &name, const QString &fixedPhone, const QString &settingsPath)
 {
-    auto *window = new Ttxlfrm;
+    auto *window = new Ttxlfrm(nullptr, settingsPath);
     window->Edit1->setText(name);
     window->Edit2->setText(fixedPhone);
     window->showMaximized();
