@@ -61,7 +61,8 @@ long otherThreadSwitches()
 {
     long total = 0;
     const QString self = QString::number(gettid());
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (task == self)
             continue;
         QFile f(QStringLiteral("/proc/self/task/%1/status").arg(task));
@@ -98,7 +99,8 @@ void BM_CallFrameDeadlines(benchmark::State &state)
             });
 
         auto far = std::make_shared<QuietFarEnd>();
-        const FarEndId farEnd = sim.callIn({QStringLiteral("1"), {}, CallerIdKind::None, FarMedia::Voice}, far, true);
+        const FarEndId farEnd =
+            sim.callIn({QStringLiteral("1"), {}, CallerIdKind::None, FarMedia::Voice}, far, true);
         while (!events.offered)
             std::this_thread::yield();
         const ProviderCallId call = events.offered;

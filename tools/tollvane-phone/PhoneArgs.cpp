@@ -57,7 +57,8 @@ std::optional<Step> parseStep(const QString &text, QString *error)
             return bad(QStringLiteral("keys are 0-9, *, # and A-D"));
         return s;
     }
-    if (name == QLatin1String("play") || name == QLatin1String("fax-send") || name == QLatin1String("fax-receive")) {
+    if (name == QLatin1String("play") || name == QLatin1String("fax-send") ||
+        name == QLatin1String("fax-receive")) {
         s.kind = name == QLatin1String("play")       ? Step::Kind::Play
                  : name == QLatin1String("fax-send") ? Step::Kind::FaxSend
                                                      : Step::Kind::FaxReceive;
@@ -181,7 +182,8 @@ std::optional<Args> parseArgs(const QStringList &arguments, QString *error)
                 return std::nullopt;
             a.cid = *v;
             if (!line::sim::control::callerIdKindFromName(a.cid)) {
-                *error = QStringLiteral("--cid is number, blocked, out-of-area, unknown, unavailable or none");
+                *error =
+                    QStringLiteral("--cid is number, blocked, out-of-area, unknown, unavailable or none");
                 return std::nullopt;
             }
         } else if (isCall && arg == QLatin1String("--media")) {

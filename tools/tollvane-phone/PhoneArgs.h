@@ -11,13 +11,24 @@ namespace tollvane::phone {
 
 struct Step {
     enum class Kind {
-        WaitAnswer, Wait, Keys, KeysInBand, Play, Tone, Silence, Noise, Hangup, WaitHangup, FaxSend, FaxReceive
+        WaitAnswer,
+        Wait,
+        Keys,
+        KeysInBand,
+        Play,
+        Tone,
+        Silence,
+        Noise,
+        Hangup,
+        WaitHangup,
+        FaxSend,
+        FaxReceive
     };
     Kind kind;
-    QString text;         // the step as written
-    QString argument;     // digits or file
-    double seconds = -1;  // -1: not given
-    double value = 0;     // tone Hz, noise level
+    QString text;        // the step as written
+    QString argument;    // digits or file
+    double seconds = -1; // -1: not given
+    double value = 0;    // tone Hz, noise level
 };
 
 struct Args {

@@ -92,7 +92,8 @@ private:
     {
         QString home = m_args.home;
         if (home.isEmpty())
-            home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tollvane");
+            home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                   QStringLiteral("/tollvane");
         return QDir(home).absoluteFilePath(QStringLiteral("tollvane.sock"));
     }
 
@@ -101,7 +102,8 @@ private:
         const QString path = socketPath();
         m_socket.connectToServer(path);
         if (!m_socket.waitForConnected(3000))
-            throw Failure{kExitNoProgram, QStringLiteral("no program running (%1: %2)").arg(path, m_socket.errorString())};
+            throw Failure{kExitNoProgram,
+                          QStringLiteral("no program running (%1: %2)").arg(path, m_socket.errorString())};
     }
 
     // Reads one message; false when the time ran out.
@@ -141,7 +143,8 @@ private:
         }
         const QString event = o.value(QLatin1String("event")).toString();
         if (event == QLatin1String("audio")) {
-            const QByteArray pcm = QByteArray::fromBase64(o.value(QLatin1String("pcm")).toString().toLatin1());
+            const QByteArray pcm =
+                QByteArray::fromBase64(o.value(QLatin1String("pcm")).toString().toLatin1());
             const auto *samples = reinterpret_cast<const std::int16_t *>(pcm.constData());
             m_recorded.insert(m_recorded.end(), samples, samples + pcm.size() / 2);
             return;
@@ -160,11 +163,10 @@ private:
     }
 
     // Processes events until `cond` holds or the time is up (`seconds` < 0: no limit).
-    template <typename Cond>
-    bool waitUntil(Cond cond, double seconds)
+    template <typename Cond> bool waitUntil(Cond cond, double seconds)
     {
-        QDeadlineTimer deadline = seconds < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                              : QDeadlineTimer(qint64(seconds * 1000));
+        QDeadlineTimer deadline =
+            seconds < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(qint64(seconds * 1000));
         while (!cond()) {
             QJsonObject o;
             if (!next(&o, deadline))
@@ -184,7 +186,9 @@ private:
         QJsonObject reply = m_replies.front();
         m_replies.pop_front();
         if (!reply.value(QLatin1String("ok")).toBool())
-            throw Failure{kExitFailed, QStringLiteral("%1 refused: %2").arg(cmd, reply.value(QLatin1String("error")).toString())};
+            throw Failure{
+                kExitFailed,
+                QStringLiteral("%1 refused: %2").arg(cmd, reply.value(QLatin1String("error")).toString())};
         return reply;
     }
 
@@ -263,8 +267,10 @@ private:
     {
         needCall(s);
         const int step = request(o).value(QLatin1String("step")).toInt();
-        if (!waitUntil([&] { return m_over || std::find(m_done.begin(), m_done.end(), step) != m_done.end(); }, -1)
-             || m_over)
+        if (!waitUntil(
+                [&] { return m_over || std::find(m_done.begin(), m_done.end(), step) != m_done.end(); },
+                -1) ||
+            m_over)
             needCall(s);
     }
 
@@ -282,7 +288,8 @@ private:
             case Step::Kind::Keys:
             case Step::Kind::KeysInBand: {
                 const bool inBand = s.kind == Step::Kind::KeysInBand;
-                timedStep(s, {{QStringLiteral("cmd"), inBand ? QStringLiteral("keys-inband") : QStringLiteral("keys")},
+                timedStep(s, {{QStringLiteral("cmd"),
+                               inBand ? QStringLiteral("keys-inband") : QStringLiteral("keys")},
                               {QStringLiteral("digits"), s.argument}});
                 QJsonObject sent = own("keys-sent");
                 sent.insert(QStringLiteral("digits"), s.argument);
@@ -294,7 +301,8 @@ private:
                 QJsonObject playing = own("playing");
                 playing.insert(QStringLiteral("file"), s.argument);
                 printLine(playing);
-                timedStep(s, {{QStringLiteral("cmd"), QStringLiteral("play")}, {QStringLiteral("file"), s.argument}});
+                timedStep(s, {{QStringLiteral("cmd"), QStringLiteral("play")},
+                              {QStringLiteral("file"), s.argument}});
                 break;
             }
             case Step::Kind::Tone:
@@ -303,11 +311,13 @@ private:
                               {QStringLiteral("seconds"), s.seconds}});
                 break;
             case Step::Kind::Silence:
-                timedStep(s, {{QStringLiteral("cmd"), QStringLiteral("silence")}, {QStringLiteral("seconds"), s.seconds}});
+                timedStep(s, {{QStringLiteral("cmd"), QStringLiteral("silence")},
+                              {QStringLiteral("seconds"), s.seconds}});
                 break;
             case Step::Kind::Noise:
                 needCall(s);
-                request({{QStringLiteral("cmd"), QStringLiteral("noise")}, {QStringLiteral("dbm0"), s.value}});
+                request(
+                    {{QStringLiteral("cmd"), QStringLiteral("noise")}, {QStringLiteral("dbm0"), s.value}});
                 break;
             case Step::Kind::Hangup:
                 needCall(s);
@@ -320,7 +330,8 @@ private:
                 break;
             case Step::Kind::FaxSend:
             case Step::Kind::FaxReceive:
-                throw Failure{kExitFailed, QStringLiteral("%1: not available yet").arg(s.text.section(u':', 0, 0))};
+                throw Failure{kExitFailed,
+                              QStringLiteral("%1: not available yet").arg(s.text.section(u':', 0, 0))};
             }
         }
         if (m_args.steps.size() <= first) {

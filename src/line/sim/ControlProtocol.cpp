@@ -56,7 +56,8 @@ struct FieldReader {
         const QJsonValue v = object.value(key);
         if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() < low || v.toDouble() > high) {
             if (error.isEmpty())
-                error = QStringLiteral("field \"%1\" must be a number from %2 to %3").arg(key).arg(low).arg(high);
+                error =
+                    QStringLiteral("field \"%1\" must be a number from %2 to %3").arg(key).arg(low).arg(high);
             return 0;
         }
         return v.toDouble();
@@ -269,7 +270,8 @@ QJsonObject replyOk(const QString &command)
 
 QJsonObject replyError(const QString &command, const QString &error)
 {
-    return {{QStringLiteral("reply"), command}, {QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+    return {
+        {QStringLiteral("reply"), command}, {QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
 }
 
 QJsonObject eventObject(const FarEvent &e)

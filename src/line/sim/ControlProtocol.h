@@ -52,9 +52,9 @@ using Request = std::variant<StatusRequest, CallRequest, AnswerRequest, KeysRequ
                              SilenceRequest, NoiseRequest, HangupRequest>;
 
 struct Parsed {
-    QString command;        // "cmd" as given, for the reply (may be empty)
+    QString command; // "cmd" as given, for the reply (may be empty)
     std::optional<Request> request;
-    QString error;          // set when request is empty
+    QString error; // set when request is empty
 };
 
 Parsed parseRequest(const QByteArray &line);

@@ -77,7 +77,9 @@ private:
     QByteArray m_audio;
 };
 
-ControlServer::ControlServer(SimProvider &provider, QObject *parent) : QObject(parent), m_provider(provider) {}
+ControlServer::ControlServer(SimProvider &provider, QObject *parent) : QObject(parent), m_provider(provider)
+{
+}
 
 ControlServer::~ControlServer()
 {
@@ -130,7 +132,8 @@ bool ControlServer::listen(const QString &path)
     }
     // Qt leaves the socket at 0700; the execute bit means nothing for a socket.
     ::chmod(QFile::encodeName(full).constData(), S_IRUSR | S_IWUSR);
-    connect(m_server, &QLocalServer::newConnection, this, [this] { tollvane::guarded([this] { accept(); }); });
+    connect(m_server, &QLocalServer::newConnection, this,
+            [this] { tollvane::guarded([this] { accept(); }); });
     return true;
 }
 
@@ -142,7 +145,8 @@ void ControlServer::accept()
         s->socket = socket;
         const int id = s->id;
         m_sessions.emplace(id, std::move(s));
-        connect(socket, &QLocalSocket::readyRead, this, [this, id] { tollvane::guarded([&] { readFrom(id); }); });
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, id] { tollvane::guarded([&] { readFrom(id); }); });
         connect(socket, &QLocalSocket::disconnected, this,
                 [this, id] { tollvane::guarded([&] { closeSession(id); }); });
     }
@@ -172,7 +176,8 @@ void ControlServer::readFrom(int id)
         if (newline < 0) {
             if (s.input.size() > control::kMaxLineBytes) {
                 send(s, control::encode(control::replyError(
-                            QString(), QStringLiteral("line longer than %1 bytes").arg(control::kMaxLineBytes))));
+                            QString(),
+                            QStringLiteral("line longer than %1 bytes").arg(control::kMaxLineBytes))));
                 s.socket->flush();
                 s.socket->disconnectFromServer();
             }
@@ -240,9 +245,11 @@ void ControlServer::handleLine(Session &s, const QByteArray &line)
             send(s, encode(replyError(cmd, QStringLiteral("this connection already has a far end"))));
             return;
         }
-        const FarEndId id = m_provider.addRoute(answer->route, std::make_shared<Listener>(this, s.id), answer->record);
+        const FarEndId id =
+            m_provider.addRoute(answer->route, std::make_shared<Listener>(this, s.id), answer->record);
         if (!id) {
-            send(s, encode(replyError(cmd, QStringLiteral("number %1 is already set up").arg(answer->route.number))));
+            send(s, encode(replyError(
+                        cmd, QStringLiteral("number %1 is already set up").arg(answer->route.number))));
             return;
         }
         s.farEnd = id;
@@ -314,8 +321,9 @@ void ControlServer::deliverAudio(int id, const QByteArray &pcm)
     auto it = m_sessions.find(id);
     if (it == m_sessions.end())
         return;
-    send(*it->second, control::encode(QJsonObject{{QStringLiteral("event"), QStringLiteral("audio")},
-                                                  {QStringLiteral("pcm"), QString::fromLatin1(pcm.toBase64())}}));
+    send(*it->second,
+         control::encode(QJsonObject{{QStringLiteral("event"), QStringLiteral("audio")},
+                                     {QStringLiteral("pcm"), QString::fromLatin1(pcm.toBase64())}}));
 }
 
 void ControlServer::closeSession(int id)

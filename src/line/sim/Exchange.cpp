@@ -112,10 +112,10 @@ struct Exchange::Call {
     std::int64_t phaseStartMs = 0;
     int ringsSent = 0;
     bool callerIdSent = false;
-    QString dialled;                 // the digits dialled, for routing
-    QString afterLastPause;          // the digits after the last ",", for a prefix
+    QString dialled;        // the digits dialled, for routing
+    QString afterLastPause; // the digits after the last ",", for a prefix
     std::int64_t dialEndMs = 0;
-    std::int64_t firstDigitMs = -1;  // our line hears dial tone until then
+    std::int64_t firstDigitMs = -1; // our line hears dial tone until then
     int ringbacks = 0;
     std::int64_t answerAtMs = -1;
     NetworkTone toneKind = NetworkTone::None;
@@ -131,8 +131,8 @@ ProviderLine Exchange::line() const
 {
     ProviderLine l;
     l.name = m_lineName;
-    l.mediaModes = MediaMode::AutomatedVoice | MediaMode::DataModem | MediaMode::InteractiveVoice |
-                   MediaMode::G3Fax;
+    l.mediaModes =
+        MediaMode::AutomatedVoice | MediaMode::DataModem | MediaMode::InteractiveVoice | MediaMode::G3Fax;
     l.lineFeatures = LineFeature::MakeCall;
     l.bearerModes = BearerMode::Voice | BearerMode::Passthrough;
     l.features = ProviderFeature::CallerId | ProviderFeature::DigitsOutOfBand | ProviderFeature::DigitsInBand;
@@ -677,8 +677,7 @@ void Exchange::connectOutgoing(Call &call)
         if (route->route.rings <= 0) {
             call.answerAtMs = m_nowMs;
         } else {
-            call.answerAtMs =
-                m_nowMs + (route->route.rings - 1) * kRingPeriodMs + 1000 + kAnswerAfterToneMs;
+            call.answerAtMs = m_nowMs + (route->route.rings - 1) * kRingPeriodMs + 1000 + kAnswerAfterToneMs;
         }
         break;
     }

@@ -38,17 +38,17 @@ struct RouteSpec {
 // What happens to a far end. Delivered on the exchange's thread, in order.
 struct FarEvent {
     enum class Kind {
-        Ringing,     // incoming: our line rang (`count`)
-        Offered,     // incoming: our line's telephony saw the call
-        Dialled,     // route: our line dialled this far end (`text` = number)
-        Ringback,    // route: our line hears a ringback tone (`count`)
-        Answered,    // the call is through (our line answered, or this far end did)
-        LineBusy,    // incoming: our line was busy, the call did not go through
-        HungUp,      // the call is over; `byFarEnd` says who ended it
-        HeardDigit,  // a touch-tone digit our line sent in band (`digit`)
-        HeardSound,  // our line's audio turned to sound (`level` dBm0)
-        HeardSilence,// our line's audio turned quiet
-        StepDone,    // a queued step finished (`count` = its step id)
+        Ringing,      // incoming: our line rang (`count`)
+        Offered,      // incoming: our line's telephony saw the call
+        Dialled,      // route: our line dialled this far end (`text` = number)
+        Ringback,     // route: our line hears a ringback tone (`count`)
+        Answered,     // the call is through (our line answered, or this far end did)
+        LineBusy,     // incoming: our line was busy, the call did not go through
+        HungUp,       // the call is over; `byFarEnd` says who ended it
+        HeardDigit,   // a touch-tone digit our line sent in band (`digit`)
+        HeardSound,   // our line's audio turned to sound (`level` dBm0)
+        HeardSilence, // our line's audio turned quiet
+        StepDone,     // a queued step finished (`count` = its step id)
     };
     FarEvent(Kind k) : kind(k) {} // NOLINT: implicit, so {Kind::X} reads as an event
     Kind kind;
@@ -80,7 +80,8 @@ struct ExchangeStatus {
         std::uint32_t id = 0;
         QString direction; // "in" or "out"
         QString number;
-        QString state; // "offering", "accepted", "dialing", "ringback", "busy", "connected", "far-hung-up", "ended"
+        QString state; // "offering", "accepted", "dialing", "ringback", "busy", "connected", "far-hung-up",
+                       // "ended"
     };
     std::vector<Line> lines;
     std::vector<Call> calls;

@@ -19,7 +19,8 @@ constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
 std::uint32_t le32(const char *p)
 {
     const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 | std::uint32_t(u[3]) << 24;
+    return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
+           std::uint32_t(u[3]) << 24;
 }
 
 std::uint16_t le16(const char *p)
@@ -38,7 +39,9 @@ int sampleAt(const char *p, int bits)
     case 16:
         return std::int16_t(le16(p));
     case 24:
-        return std::int32_t(std::uint32_t(u[0]) << 8 | std::uint32_t(u[1]) << 16 | std::uint32_t(u[2]) << 24) >> 16;
+        return std::int32_t(std::uint32_t(u[0]) << 8 | std::uint32_t(u[1]) << 16 |
+                            std::uint32_t(u[2]) << 24) >>
+               16;
     case 32:
         return std::int32_t(le32(p)) >> 16;
     }
@@ -107,7 +110,8 @@ LineWaveResult decodeLineWave(const QByteArray &bytes)
     if (!haveFormat)
         return failure(QStringLiteral("no format chunk"));
     if (formatTag != kFormatPcm)
-        return failure(QStringLiteral("not PCM (format %1); only PCM wave files can be played").arg(formatTag));
+        return failure(
+            QStringLiteral("not PCM (format %1); only PCM wave files can be played").arg(formatTag));
     if (channels == 0 || rate == 0 || rate > 384000 || !(bits == 8 || bits == 16 || bits == 24 || bits == 32))
         return failure(QStringLiteral("unsupported PCM layout (%1 channels, %2/s, %3 bits)")
                            .arg(channels)

@@ -12,7 +12,7 @@ namespace tollvane::line::sim {
 
 struct LineWaveResult {
     std::vector<std::int16_t> samples; // 8000/s mono
-    QString error;                      // empty on success
+    QString error;                     // empty on success
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -9,7 +9,8 @@ void registerSimProvider()
         SimOptions options;
         // telephony.ini may rename the line or move the control socket; "socket=" empty
         // leaves the program without one.
-        if (auto it = config.keys.find(QStringLiteral("name")); it != config.keys.end() && !it->second.isEmpty())
+        if (auto it = config.keys.find(QStringLiteral("name"));
+            it != config.keys.end() && !it->second.isEmpty())
             options.lineName = it->second;
         if (auto it = config.keys.find(QStringLiteral("socket")); it != config.keys.end())
             options.socketPath = it->second;

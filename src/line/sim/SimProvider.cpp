@@ -25,15 +25,16 @@ std::int64_t threadCpuNs()
 
 } // namespace
 
-SimProvider::SimProvider(SimOptions options) : m_options(std::move(options)), m_exchange(m_options.lineName) {}
+SimProvider::SimProvider(SimOptions options) : m_options(std::move(options)), m_exchange(m_options.lineName)
+{
+}
 
 SimProvider::~SimProvider()
 {
     stop();
 }
 
-template <typename F>
-auto SimProvider::locked(F &&f)
+template <typename F> auto SimProvider::locked(F &&f)
 {
     std::unique_lock lock(m_mutex);
     const bool wasActive = m_exchange.active();
@@ -169,7 +170,8 @@ std::shared_ptr<CallAudio> SimProvider::audio(ProviderCallId call)
     return locked([&] { return m_exchange.audio(call); });
 }
 
-FarEndId SimProvider::callIn(const IncomingCallSpec &spec, std::shared_ptr<FarEndListener> listener, bool record)
+FarEndId SimProvider::callIn(const IncomingCallSpec &spec, std::shared_ptr<FarEndListener> listener,
+                             bool record)
 {
     return locked([&] { return m_exchange.callIn(spec, std::move(listener), record); });
 }

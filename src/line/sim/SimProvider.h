@@ -30,8 +30,8 @@ struct SimOptions {
 
 // Frame timing of the provider thread, for the benchmark.
 struct SimTiming {
-    std::vector<double> latenessMs;   // how late each frame's wake-up was
-    std::int64_t threadCpuNs = 0;     // the provider thread's CPU time
+    std::vector<double> latenessMs; // how late each frame's wake-up was
+    std::int64_t threadCpuNs = 0;   // the provider thread's CPU time
     std::int64_t frames = 0;
 };
 
@@ -58,7 +58,8 @@ public:
 
     // The far ends (any thread). The listener runs on the provider thread (or on the
     // caller's thread during these calls) with the exchange locked.
-    FarEndId callIn(const IncomingCallSpec &spec, std::shared_ptr<FarEndListener> listener, bool record = false);
+    FarEndId callIn(const IncomingCallSpec &spec, std::shared_ptr<FarEndListener> listener,
+                    bool record = false);
     FarEndId addRoute(const RouteSpec &spec, std::shared_ptr<FarEndListener> listener, bool record = false);
     bool sendKeys(FarEndId farEnd, const QString &digits, bool inBand, int step = 0);
     bool play(FarEndId farEnd, std::vector<std::int16_t> samples, int step = 0);
@@ -76,8 +77,7 @@ public:
 
 private:
     void run();
-    template <typename F>
-    auto locked(F &&f);
+    template <typename F> auto locked(F &&f);
 
     SimOptions m_options;
     mutable std::recursive_mutex m_mutex;

@@ -48,7 +48,8 @@ TEST(ControlProtocol, RefusesMalformedRequests)
 
 TEST(ControlProtocol, ReadsWellFormedRequests)
 {
-    Parsed p = parseRequest(R"({"cmd":"call","from":"+8613800138000","name":"王五","cid":"blocked","media":"fax","record":true})");
+    Parsed p = parseRequest(
+        R"({"cmd":"call","from":"+8613800138000","name":"王五","cid":"blocked","media":"fax","record":true})");
     ASSERT_TRUE(p.request.has_value()) << p.error.toStdString();
     const auto &call = std::get<CallRequest>(*p.request);
     EXPECT_EQ(call.spec.number, QStringLiteral("+8613800138000"));
@@ -69,8 +70,8 @@ TEST(ControlProtocol, ReadsWellFormedRequests)
     ASSERT_TRUE(p.request.has_value());
     EXPECT_TRUE(std::get<KeysRequest>(*p.request).inBand);
 
-    for (const char *ok : {R"({"cmd":"status"})", R"({"cmd":"hangup"})", R"({"cmd":"tone","hz":450,"seconds":0.5})",
-                           R"({"cmd":"silence","seconds":0})", R"({"cmd":"noise","dbm0":-100})",
-                           R"({"cmd":"play","file":"/tmp/x.wav"})"})
+    for (const char *ok : {R"({"cmd":"status"})", R"({"cmd":"hangup"})",
+                           R"({"cmd":"tone","hz":450,"seconds":0.5})", R"({"cmd":"silence","seconds":0})",
+                           R"({"cmd":"noise","dbm0":-100})", R"({"cmd":"play","file":"/tmp/x.wav"})"})
         EXPECT_TRUE(parseRequest(ok).request.has_value()) << ok;
 }

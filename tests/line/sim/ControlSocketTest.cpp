@@ -105,7 +105,8 @@ ProviderCallId waitOffered(RecordingEvents &events)
 {
     events.waitFor(
         [](const std::vector<LineEvent> &all) {
-            return std::any_of(all.begin(), all.end(), [](const LineEvent &e) { return e.kind == LineEvent::Kind::Offered; });
+            return std::any_of(all.begin(), all.end(),
+                               [](const LineEvent &e) { return e.kind == LineEvent::Kind::Offered; });
         },
         3s);
     const auto offered = events.ofKind(LineEvent::Kind::Offered);
@@ -135,7 +136,8 @@ TEST(ControlSocket, PrivateSocketReplacesAStaleOne)
     EXPECT_TRUE(r.value(QLatin1String("ok")).toBool());
     const QJsonArray lines = r.value(QLatin1String("lines")).toArray();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0].toObject().value(QLatin1String("name")).toString(), QStringLiteral("Tollvane Simulated Line"));
+    EXPECT_EQ(lines[0].toObject().value(QLatin1String("name")).toString(),
+              QStringLiteral("Tollvane Simulated Line"));
     EXPECT_EQ(lines[0].toObject().value(QLatin1String("state")).toString(), QStringLiteral("closed"));
     EXPECT_TRUE(r.value(QLatin1String("calls")).toArray().isEmpty());
 
@@ -168,7 +170,7 @@ TEST(ControlSocket, MalformedRequestsGetErrorRepliesAndTheConnectionGoesOn)
         R"({"cmd":"launch"})",
         R"({"cmd":"call","from":"12ab"})",
         R"(garbage)",
-        R"({"cmd":"keys","digits":"1"})",      // no call on this connection yet
+        R"({"cmd":"keys","digits":"1"})", // no call on this connection yet
         R"({"cmd":"answer","number":"","mode":"busy"})",
         "\xff\xfe{}",
     };
@@ -284,7 +286,8 @@ TEST(ControlSocket, StepsRunAndBadWaveFilesAreRefused)
 
     c.send(R"({"cmd":"hangup"})");
     EXPECT_TRUE(c.reply().value(QLatin1String("ok")).toBool());
-    EXPECT_EQ(c.waitEvent(QStringLiteral("hangup")).value(QLatin1String("by")).toString(), QStringLiteral("far"));
+    EXPECT_EQ(c.waitEvent(QStringLiteral("hangup")).value(QLatin1String("by")).toString(),
+              QStringLiteral("far"));
     c.send(R"({"cmd":"keys","digits":"1"})");
     EXPECT_FALSE(c.reply().value(QLatin1String("ok")).toBool()) << "the call is over";
     rig.provider->drop(call);

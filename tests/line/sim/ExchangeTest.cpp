@@ -17,8 +17,8 @@ namespace {
 struct Rig {
     Exchange exchange{QStringLiteral("Tollvane Simulated Line")};
     RecordingEvents events;
-    std::vector<std::int16_t> heard; // everything our line heard
-    std::vector<std::int16_t> toSend;   // what our line will send, in order
+    std::vector<std::int16_t> heard;  // everything our line heard
+    std::vector<std::int16_t> toSend; // what our line will send, in order
     std::size_t sent = 0;
 
     Rig()
@@ -184,8 +184,8 @@ TEST(ExchangeIncoming, MediaModeIsTheOneTheCallerChose)
     for (const auto &[media, mode] : cases) {
         Rig rig;
         rig.exchange.openLine(0, MediaMode::AutomatedVoice);
-        rig.exchange.callIn({QStringLiteral("1"), {}, CallerIdKind::None, media}, std::make_shared<RecordingFarEnd>(),
-                            false);
+        rig.exchange.callIn({QStringLiteral("1"), {}, CallerIdKind::None, media},
+                            std::make_shared<RecordingFarEnd>(), false);
         rig.run(20);
         const auto offered = rig.events.ofKind(LineEvent::Kind::Offered);
         ASSERT_EQ(offered.size(), 1u);
@@ -225,7 +225,8 @@ TEST(ExchangeIncoming, AcceptAnswerConnectsAndStopsRinging)
     const std::size_t ringsAtAnswer = rig.events.ofKind(LineEvent::Kind::Ring).size();
     rig.run(10000, call);
     EXPECT_EQ(rig.events.ofKind(LineEvent::Kind::Ring).size(), ringsAtAnswer);
-    EXPECT_EQ(rig.events.states(), (std::vector<std::uint32_t>{CallStateBit::Accepted, CallStateBit::Connected}));
+    EXPECT_EQ(rig.events.states(),
+              (std::vector<std::uint32_t>{CallStateBit::Accepted, CallStateBit::Connected}));
     EXPECT_EQ(far->count(FarEvent::Kind::Answered), 1);
     EXPECT_EQ(rig.heard.size(), std::size_t(10000 / 20 * kFrameSamples)) << "a frame every 20 ms";
 }
@@ -300,8 +301,8 @@ TEST(ExchangeIncoming, SecondCallerFindsTheLineBusy)
 TEST(ExchangeOutgoing, DialStringCharacters)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"12345", true}, {"*#0", true}, {"0,5551234", true}, {",", true}, {"9W123P456T7!8 -9", true},
-        {"w1p2t3", false}, {"123a", false}, {"12+3", false}, {"1;2", false}, {"\xe4\xb8\x80", false},
+        {"12345", true},   {"*#0", true},   {"0,5551234", true}, {",", true},    {"9W123P456T7!8 -9", true},
+        {"w1p2t3", false}, {"123a", false}, {"12+3", false},     {"1;2", false}, {"\xe4\xb8\x80", false},
     };
     for (const auto &[dial, valid] : cases) {
         Rig rig;
@@ -320,7 +321,8 @@ TEST(ExchangeOutgoing, ConnectedWhenDiallingEndsThenRingbackUntilAnswerAfterTwoR
     Rig rig;
     rig.exchange.openLine(0, MediaMode::AutomatedVoice);
     auto far = std::make_shared<RecordingFarEnd>();
-    const FarEndId id = rig.exchange.addRoute({QStringLiteral("12345"), RouteKind::AfterRings, 2}, far, false);
+    const FarEndId id =
+        rig.exchange.addRoute({QStringLiteral("12345"), RouteKind::AfterRings, 2}, far, false);
     ASSERT_NE(id, 0u);
     EXPECT_EQ(rig.exchange.addRoute({QStringLiteral("12345"), RouteKind::Busy, 0}, far, false), 0u)
         << "one far end per number";

@@ -75,16 +75,18 @@ class LineWaveFormats : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(LineWaveFormats, AnyPcmBecomesOneSecondOfLineAudio)
 {
     const FormatCase c = GetParam();
-    const LineWaveResult r = decodeLineWave(makeWave(c.tag, c.channels, c.rate, c.bits, c.rate, c.extensible));
+    const LineWaveResult r =
+        decodeLineWave(makeWave(c.tag, c.channels, c.rate, c.bits, c.rate, c.extensible));
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_NEAR(double(r.samples.size()), 8000.0, 1.0);
     EXPECT_NEAR(peak(r.samples), 16384.0, 500.0) << "half scale stays half scale";
 }
 
-INSTANTIATE_TEST_SUITE_P(Pcm, LineWaveFormats,
-                         ::testing::Values(FormatCase{1, 1, 8000, 16, false}, FormatCase{1, 2, 11025, 8, false},
-                                           FormatCase{1, 2, 44100, 16, false}, FormatCase{1, 1, 16000, 24, false},
-                                           FormatCase{1, 6, 48000, 32, false}, FormatCase{1, 2, 22050, 16, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Pcm, LineWaveFormats,
+    ::testing::Values(FormatCase{1, 1, 8000, 16, false}, FormatCase{1, 2, 11025, 8, false},
+                      FormatCase{1, 2, 44100, 16, false}, FormatCase{1, 1, 16000, 24, false},
+                      FormatCase{1, 6, 48000, 32, false}, FormatCase{1, 2, 22050, 16, true}));
 
 TEST(LineWave, SameFormatIsTakenSampleForSample)
 {
@@ -100,9 +102,9 @@ TEST(LineWave, SameFormatIsTakenSampleForSample)
 TEST(LineWave, RefusesWhatIsNotPcmOrNotAWaveFile)
 {
     const std::pair<QByteArray, const char *> cases[] = {
-        {makeWave(3, 1, 8000, 32, 10), "not PCM"},             // IEEE float
-        {makeWave(6, 1, 8000, 8, 10), "not PCM"},              // A-law
-        {makeWave(3, 2, 8000, 32, 10, true), "not PCM"},       // float inside extensible
+        {makeWave(3, 1, 8000, 32, 10), "not PCM"},       // IEEE float
+        {makeWave(6, 1, 8000, 8, 10), "not PCM"},        // A-law
+        {makeWave(3, 2, 8000, 32, 10, true), "not PCM"}, // float inside extensible
         {makeWave(1, 1, 8000, 12, 10), "unsupported"},
         {QByteArray("RIFF\x04\0\0\0WAVE", 12), "no format chunk"},
         {makeWave(1, 1, 8000, 16, 10).left(36), "no data chunk"},

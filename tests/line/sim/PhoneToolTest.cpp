@@ -32,8 +32,7 @@ public:
         }
     }
     // Waits until a printed JSON line satisfies `pred` (true) or the time runs out.
-    template <typename Pred>
-    bool waitLine(Pred pred, int timeoutMs)
+    template <typename Pred> bool waitLine(Pred pred, int timeoutMs)
     {
         QDeadlineTimer deadline(timeoutMs);
         std::size_t seen = 0;
@@ -44,13 +43,17 @@ public:
                     return true;
             if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
                 return false;
-            m_process.waitForReadyRead(int(std::max<qint64>(1, std::min<qint64>(deadline.remainingTime(), 200))));
+            m_process.waitForReadyRead(
+                int(std::max<qint64>(1, std::min<qint64>(deadline.remainingTime(), 200))));
         }
     }
     bool waitEvent(const char *key, const char *value, int timeoutMs)
     {
-        return waitLine([&](const QJsonObject &o) { return o.value(QLatin1String(key)).toString() == QLatin1String(value); },
-                        timeoutMs);
+        return waitLine(
+            [&](const QJsonObject &o) {
+                return o.value(QLatin1String(key)).toString() == QLatin1String(value);
+            },
+            timeoutMs);
     }
     int finish(int timeoutMs)
     {
@@ -111,15 +114,15 @@ protected:
 
     std::unique_ptr<Process> harness(const QStringList &args = {})
     {
-        auto p = std::make_unique<Process>(QStringLiteral(SIM_HARNESS), QStringList{"--home", home.path()} + args,
-                                           home.path());
+        auto p = std::make_unique<Process>(QStringLiteral(SIM_HARNESS),
+                                           QStringList{"--home", home.path()} + args, home.path());
         EXPECT_TRUE(p->waitEvent("harness", "ready", 10000)) << p->errors().toStdString();
         return p;
     }
     std::unique_ptr<Process> phone(const QStringList &args)
     {
-        return std::make_unique<Process>(QStringLiteral(TOLLVANE_PHONE), QStringList{"--home", home.path()} + args,
-                                         home.path());
+        return std::make_unique<Process>(QStringLiteral(TOLLVANE_PHONE),
+                                         QStringList{"--home", home.path()} + args, home.path());
     }
 };
 
@@ -150,7 +153,8 @@ TEST_F(PhoneTool, StatusNamesTheLine)
 TEST_F(PhoneTool, CallerIdKeysAndHangingUp)
 {
     auto h = harness({"--answer-on", "2"});
-    auto p = phone({"call", "--from", "13800138000", "--name", "张三", "wait-answer:15", "keys:12#", "wait:0.3", "hangup"});
+    auto p = phone({"call", "--from", "13800138000", "--name", "张三", "wait-answer:15", "keys:12#",
+                    "wait:0.3", "hangup"});
     ASSERT_EQ(p->finish(30000), 0) << p->errors().toStdString();
     const auto rings = p->where("event", "ringing");
     ASSERT_EQ(rings.size(), 2u);

@@ -34,7 +34,7 @@ void print(const QJsonObject &o)
 struct Options {
     int answerOnRing = 2;
     QString dial;
-    QString keys;           // keyed in band once connected
+    QString keys;            // keyed in band once connected
     double hangupAfter = -1; // seconds after connecting
 };
 
@@ -46,8 +46,8 @@ public:
     {
         TelephonyService &s = TelephonyService::instance();
         std::uint32_t devices = 0;
-        if (s.initialize([this](const LineMessage &m) { onMessage(m); }, QStringLiteral("sim_harness"), &m_app,
-                         &devices) != 0 ||
+        if (s.initialize([this](const LineMessage &m) { onMessage(m); }, QStringLiteral("sim_harness"),
+                         &m_app, &devices) != 0 ||
             devices == 0)
             return false;
         std::uint32_t version = 0, ext = 0;
@@ -78,7 +78,8 @@ private:
     void dial()
     {
         CallParams params;
-        const LineResult r = TelephonyService::instance().makeCall(m_line, &m_call, m_options.dial, 0, &params);
+        const LineResult r =
+            TelephonyService::instance().makeCall(m_line, &m_call, m_options.dial, 0, &params);
         print({{"harness", "dial"}, {"result", r}});
     }
 
@@ -142,7 +143,8 @@ private:
                 QByteArray pcm(int(m_options.keys.size()) * 1600 * 2 + 3200, '\0');
                 sender.generate(reinterpret_cast<std::int16_t *>(pcm.data()), int(pcm.size() / 2));
                 m_buffer.data = pcm;
-                WaveOutput::open(id, WaveFormat::line(), this, [](const WaveNotice &) {}, &m_out);
+                WaveOutput::open(
+                    id, WaveFormat::line(), this, [](const WaveNotice &) {}, &m_out);
                 if (m_out) {
                     m_out->prepare(&m_buffer);
                     m_out->write(&m_buffer);

@@ -45,7 +45,9 @@ protected:
         EXPECT_EQ(caps.lineName, QStringLiteral("Tollvane Simulated Line"));
         EXPECT_EQ(caps.providerName, QStringLiteral("sim"));
         EXPECT_TRUE(caps.mediaModes & MediaMode::AutomatedVoice);
-        ASSERT_EQ(service->open(app, 0, &line, version, ext, 0x1234, Privilege::Owner, MediaMode::AutomatedVoice), 0);
+        ASSERT_EQ(
+            service->open(app, 0, &line, version, ext, 0x1234, Privilege::Owner, MediaMode::AutomatedVoice),
+            0);
         ASSERT_EQ(service->setStatusMessages(line, LineDevStateBit::All, kAllAddressStates), 0);
     }
 
@@ -57,7 +59,8 @@ protected:
     }
 
     // Waits (running the event loop) for a message; returns it, or kind Request if none came.
-    LineMessage waitMessage(LineMessageKind kind, std::uint32_t param1, int timeoutMs = 8000, bool anyParam = false)
+    LineMessage waitMessage(LineMessageKind kind, std::uint32_t param1, int timeoutMs = 8000,
+                            bool anyParam = false)
     {
         std::size_t seen = 0;
         LineMessage found{LineMessageKind::Request};
@@ -99,8 +102,9 @@ protected:
         std::unique_ptr<WaveInput> in;
         // Notices (Closed) may come after this returns: the flag outlives the call.
         auto done = std::make_shared<bool>(false);
-        EXPECT_EQ(WaveInput::open(id, WaveFormat::line(), &context,
-                                  [done](const WaveNotice &n) { *done |= n.kind == WaveNoticeKind::Done; }, &in),
+        EXPECT_EQ(WaveInput::open(
+                      id, WaveFormat::line(), &context,
+                      [done](const WaveNotice &n) { *done |= n.kind == WaveNoticeKind::Done; }, &in),
                   WaveResult::Ok);
         if (!in)
             return {};
@@ -187,14 +191,25 @@ TEST_P(SimServiceCallerId, IncomingCallStatesAndMessages)
 INSTANTIATE_TEST_SUITE_P(
     Flags, SimServiceCallerId,
     ::testing::Values(
-        CallerIdCase{"number",
-                     {QStringLiteral("13800138000"), QStringLiteral("张三"), CallerIdKind::Number, FarMedia::Voice},
-                     CallerIdFlag::Address | CallerIdFlag::Name, "13800138000", "张三"},
-        CallerIdCase{"blocked", {{}, {}, CallerIdKind::Blocked, FarMedia::Voice}, CallerIdFlag::Blocked, "", ""},
-        CallerIdCase{"out of area", {{}, {}, CallerIdKind::OutOfArea, FarMedia::Voice}, CallerIdFlag::OutOfArea, "",
+        CallerIdCase{
+            "number",
+            {QStringLiteral("13800138000"), QStringLiteral("张三"), CallerIdKind::Number, FarMedia::Voice},
+            CallerIdFlag::Address | CallerIdFlag::Name,
+            "13800138000",
+            "张三"},
+        CallerIdCase{
+            "blocked", {{}, {}, CallerIdKind::Blocked, FarMedia::Voice}, CallerIdFlag::Blocked, "", ""},
+        CallerIdCase{"out of area",
+                     {{}, {}, CallerIdKind::OutOfArea, FarMedia::Voice},
+                     CallerIdFlag::OutOfArea,
+                     "",
                      ""},
-        CallerIdCase{"unknown", {{}, {}, CallerIdKind::Unknown, FarMedia::Voice}, CallerIdFlag::Unknown, "", ""},
-        CallerIdCase{"unavailable", {{}, {}, CallerIdKind::Unavailable, FarMedia::Voice}, CallerIdFlag::Unavail, "",
+        CallerIdCase{
+            "unknown", {{}, {}, CallerIdKind::Unknown, FarMedia::Voice}, CallerIdFlag::Unknown, "", ""},
+        CallerIdCase{"unavailable",
+                     {{}, {}, CallerIdKind::Unavailable, FarMedia::Voice},
+                     CallerIdFlag::Unavail,
+                     "",
                      ""}));
 
 TEST_F(SimService, CallerGivingUpDisconnectsTheOfferedCall)
@@ -247,7 +262,8 @@ TEST_F(SimService, OutgoingCallAnsweredThenFarEndHangsUpAndBusyToneFollows)
 
 TEST_F(SimService, BusyNumberAndBadDialString)
 {
-    EXPECT_EQ(service->makeCall(line, nullptr, QStringLiteral("1"), 0, nullptr), ServiceError::InvalidPointer);
+    EXPECT_EQ(service->makeCall(line, nullptr, QStringLiteral("1"), 0, nullptr),
+              ServiceError::InvalidPointer);
     CallHandle bad = 0;
     EXPECT_EQ(service->makeCall(line, &bad, QStringLiteral("12a"), 0, nullptr), ServiceError::InvalidAddress);
 

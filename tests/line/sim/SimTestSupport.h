@@ -24,7 +24,7 @@ struct LineEvent {
     std::uint32_t value = 0; // ring count, state, changed bits, digit
     std::uint32_t mode = 0;
     CallInfo info;
-    std::int64_t atMs = 0;   // exchange time when recorded (manual clock only)
+    std::int64_t atMs = 0; // exchange time when recorded (manual clock only)
 };
 
 class RecordingEvents : public ProviderEvents {
@@ -81,8 +81,7 @@ public:
             out.push_back(e.value);
         return out;
     }
-    template <typename Pred>
-    bool waitFor(Pred pred, std::chrono::milliseconds timeout)
+    template <typename Pred> bool waitFor(Pred pred, std::chrono::milliseconds timeout)
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, timeout, [&] { return pred(m_events); });
