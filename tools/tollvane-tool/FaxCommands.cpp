@@ -5,6 +5,7 @@
 #include "fax/FaxPageImage.h"
 #include "fax/FaxReader.h"
 #include "fax/TiffInterchange.h"
+#include "platform/Gbk.h"
 
 #include <QFile>
 
@@ -212,7 +213,7 @@ int faxEncode(const QStringList &args)
         } else if (a == QLatin1String("--station")) {
             if (i + 1 >= args.size())
                 return usageError(usage);
-            converter.settings.StationId = args[++i].toLatin1().left(fax::kStationIdCapacity);
+            converter.settings.StationId = gbk::encodeCut(args[++i], fax::kStationIdCapacity);
         } else if (a.startsWith(QLatin1String("--"))) {
             return usageError(usage);
         } else {
