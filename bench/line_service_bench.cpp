@@ -73,8 +73,9 @@ void BM_PlayThreeSecondBlockToInstantLine(benchmark::State &state)
     QObject context;
     int done = 0;
     std::unique_ptr<WaveOutput> out;
-    WaveOutput::open(id, WaveFormat::pcm(11025, 16, 1), &context,
-                     [&](const WaveNotice &n) { done += n.kind == WaveNoticeKind::Done; }, &out);
+    WaveOutput::open(
+        id, WaveFormat::pcm(11025, 16, 1), &context,
+        [&](const WaveNotice &n) { done += n.kind == WaveNoticeKind::Done; }, &out);
     WaveBuffer block;
     block.data = sine(WaveFormat::pcm(11025, 16, 1), 3000);
     out->prepare(&block);

@@ -25,7 +25,7 @@ constexpr std::uint32_t RingbackDetection = 0x10;
 } // namespace ProviderFeature
 
 struct ProviderLine {
-    QString name;            // the line name the device sees (device caps)
+    QString name; // the line name the device sees (device caps)
     std::uint32_t mediaModes = MediaMode::AutomatedVoice | MediaMode::DataModem | MediaMode::InteractiveVoice;
     std::uint32_t lineFeatures = LineFeature::MakeCall;
     std::uint32_t bearerModes = BearerMode::Voice | BearerMode::Passthrough;

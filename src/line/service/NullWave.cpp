@@ -14,7 +14,8 @@ namespace {
 
 class NullOutput : public OutputBackend {
 public:
-    explicit NullOutput(const WaveFormat &format) : m_format(WaveFormat::pcm(format.samplesPerSec, 16, format.channels))
+    explicit NullOutput(const WaveFormat &format)
+        : m_format(WaveFormat::pcm(format.samplesPerSec, 16, format.channels))
     {
         m_clock.start();
         m_timer.setSingleShot(true);
@@ -91,8 +92,8 @@ public:
     {
         if (!m_running)
             return 0;
-        const auto due = static_cast<std::size_t>(m_clock.elapsed() * m_format.samplesPerSec / 1000) *
-                         m_format.channels;
+        const auto due =
+            static_cast<std::size_t>(m_clock.elapsed() * m_format.samplesPerSec / 1000) * m_format.channels;
         const std::size_t n = std::min(max, due - m_taken);
         std::fill_n(dst, n, std::int16_t{0});
         m_taken += n;
@@ -114,7 +115,8 @@ private:
         }
         const std::size_t target = m_taken + m_wanted;
         const qint64 atMs =
-            static_cast<qint64>((target / m_format.channels) * 1000 + m_format.samplesPerSec - 1) / m_format.samplesPerSec;
+            static_cast<qint64>((target / m_format.channels) * 1000 + m_format.samplesPerSec - 1) /
+            m_format.samplesPerSec;
         m_timer.start(static_cast<int>(std::max<qint64>(0, atMs - m_clock.elapsed())));
     }
 

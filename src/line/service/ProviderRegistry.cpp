@@ -76,7 +76,8 @@ std::vector<std::unique_ptr<LineProvider>> loadProviders(const QString &path)
         std::unique_ptr<LineProvider> provider;
         const bool ok = guarded([&] { provider = it->second(config); });
         if (!ok || !provider) {
-            qWarning().noquote() << "telephony.ini: the line of section" << config.section << "could not be set up";
+            qWarning().noquote() << "telephony.ini: the line of section" << config.section
+                                 << "could not be set up";
             continue;
         }
         providers.push_back(std::move(provider));

@@ -34,10 +34,10 @@
 namespace tollvane::line {
 
 struct ProviderConfig {
-    QString section;                    // as written in the file
-    QString provider;                   // factory name, lower case
-    std::map<QString, QString> keys;    // lower-case key -> value (all keys of the section)
-    QString folder;                     // the folder the file is in
+    QString section;                 // as written in the file
+    QString provider;                // factory name, lower case
+    std::map<QString, QString> keys; // lower-case key -> value (all keys of the section)
+    QString folder;                  // the folder the file is in
 };
 
 using ProviderFactory = std::function<std::unique_ptr<LineProvider>(const ProviderConfig &)>;

@@ -102,7 +102,8 @@ private:
         }
         const qint64 played = m_sink.processedUSecs() * m_format.avgBytesPerSec / 1000000;
         const bool drained = m_pending.isEmpty() && m_sink.state() == QAudio::IdleState;
-        while (!m_blockEnds.empty() && (played >= m_blockEnds.front() || (drained && m_written >= m_blockEnds.front()))) {
+        while (!m_blockEnds.empty() &&
+               (played >= m_blockEnds.front() || (drained && m_written >= m_blockEnds.front()))) {
             m_blockEnds.pop_front();
             if (blockFinished)
                 blockFinished(true);

@@ -75,12 +75,13 @@ bool SoundService::play(const QString &fileName)
     buffer->data = std::move(wave->data);
     std::unique_ptr<WaveOutput> output;
     WaveBuffer *raw = buffer.get();
-    if (WaveOutput::open(m_deviceId, wave->format, context.get(),
-                         [this, raw](const WaveNotice &n) {
-                             if (n.kind == WaveNoticeKind::Done && n.buffer == raw)
-                                 finished(raw);
-                         },
-                         &output) != WaveResult::Ok)
+    if (WaveOutput::open(
+            m_deviceId, wave->format, context.get(),
+            [this, raw](const WaveNotice &n) {
+                if (n.kind == WaveNoticeKind::Done && n.buffer == raw)
+                    finished(raw);
+            },
+            &output) != WaveResult::Ok)
         return false;
     if (output->prepare(raw) != WaveResult::Ok || output->write(raw) != WaveResult::Ok)
         return false;

@@ -18,7 +18,8 @@ namespace tollvane::line {
 namespace {
 
 constexpr std::uint32_t kKnownMediaModes = MediaMode::Unknown | MediaMode::InteractiveVoice |
-                                           MediaMode::AutomatedVoice | MediaMode::DataModem | MediaMode::G3Fax;
+                                           MediaMode::AutomatedVoice | MediaMode::DataModem |
+                                           MediaMode::G3Fax;
 constexpr std::uint32_t kKnownBearers =
     BearerMode::Voice | BearerMode::Speech | BearerMode::Data | BearerMode::Passthrough;
 
@@ -124,14 +125,15 @@ struct TelephonyService::Impl {
     // thread's event loop, in the order posted, never run inside the caller.
     void post(std::function<void()> work)
     {
-        QMetaObject::invokeMethod(q, [work = std::move(work)] { guarded(work); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            q, [work = std::move(work)] { guarded(work); }, Qt::QueuedConnection);
     }
 
     void deliver(LineAppHandle app, const LineMessage &message)
     {
         auto it = apps.find(app);
         if (it == apps.end())
-            return; // shut down meanwhile
+            return;                                  // shut down meanwhile
         LineCallback callback = it->second.callback; // the app may shut down inside it
         guarded([&] { callback(message); });
     }
@@ -310,7 +312,8 @@ struct TelephonyService::Impl {
         if (!call || !(call->digitModes & DigitMode::Dtmf))
             return;
         deliverToLine(call->line, LineMessageKind::MonitorDigits, handle,
-                      static_cast<std::uint32_t>(static_cast<unsigned char>(digit)), DigitMode::Dtmf, tick::now());
+                      static_cast<std::uint32_t>(static_cast<unsigned char>(digit)), DigitMode::Dtmf,
+                      tick::now());
     }
 
     void onLineState(int provider, int providerLine, std::uint32_t state)
@@ -348,7 +351,8 @@ struct TelephonyService::Impl {
     }
 
     // The opens of `device` that asked for one of `states` (or get `forced` anyway).
-    std::vector<LineHandle> opensOf(std::uint32_t device, std::uint32_t states, std::uint32_t forced = 0) const
+    std::vector<LineHandle> opensOf(std::uint32_t device, std::uint32_t states,
+                                    std::uint32_t forced = 0) const
     {
         std::vector<LineHandle> result;
         for (const auto &[h, line] : lines)
@@ -440,9 +444,9 @@ LineResult TelephonyService::shutdown(LineAppHandle app)
     return 0;
 }
 
-LineResult TelephonyService::negotiateApiVersion(LineAppHandle app, std::uint32_t device, std::uint32_t lowVersion,
-                                                 std::uint32_t highVersion, std::uint32_t *version,
-                                                 std::uint32_t *extensionId)
+LineResult TelephonyService::negotiateApiVersion(LineAppHandle app, std::uint32_t device,
+                                                 std::uint32_t lowVersion, std::uint32_t highVersion,
+                                                 std::uint32_t *version, std::uint32_t *extensionId)
 {
     if (!d->apps.count(app))
         return ServiceError::InvalidAppHandle;
@@ -478,9 +482,9 @@ LineResult TelephonyService::getDevCaps(LineAppHandle app, std::uint32_t device,
     return 0;
 }
 
-LineResult TelephonyService::open(LineAppHandle app, std::uint32_t device, LineHandle *line, std::uint32_t version,
-                                  std::uint32_t, std::uintptr_t instance, std::uint32_t privileges,
-                                  std::uint32_t mediaModes)
+LineResult TelephonyService::open(LineAppHandle app, std::uint32_t device, LineHandle *line,
+                                  std::uint32_t version, std::uint32_t, std::uintptr_t instance,
+                                  std::uint32_t privileges, std::uint32_t mediaModes)
 {
     if (!d->apps.count(app))
         return ServiceError::InvalidAppHandle;
@@ -569,8 +573,9 @@ LineResult TelephonyService::makeCall(LineHandle line, CallHandle *call, const Q
         info.origin = 1;
         // Dialing until the provider says otherwise: never idle, or the caller would
         // take a call in progress for a free line.
-        d->calls.emplace(handle, Impl::Call{line, provider, static_cast<ProviderCallId>(id), info,
-                                            {CallStateBit::Dialing, 0}});
+        d->calls.emplace(
+            handle,
+            Impl::Call{line, provider, static_cast<ProviderCallId>(id), info, {CallStateBit::Dialing, 0}});
         d->byProvider[{provider, static_cast<ProviderCallId>(id)}] = handle;
         *call = handle;
         return 0;

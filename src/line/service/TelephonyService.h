@@ -34,7 +34,8 @@ using LineCallback = std::function<void(const LineMessage &)>;
 class TelephonyService : public QObject {
     Q_OBJECT
 public:
-    explicit TelephonyService(std::vector<std::unique_ptr<LineProvider>> providers, QObject *parent = nullptr);
+    explicit TelephonyService(std::vector<std::unique_ptr<LineProvider>> providers,
+                              QObject *parent = nullptr);
     ~TelephonyService() override;
 
     // The process's service, created on first use from the current folder's
@@ -57,8 +58,8 @@ public:
     LineResult close(LineHandle line);
     LineResult setStatusMessages(LineHandle line, std::uint32_t lineStates, std::uint32_t addressStates);
     // Asynchronous: a positive request id, answered by a Reply message.
-    LineResult makeCall(LineHandle line, CallHandle *call, const QString &destAddress, std::uint32_t countryCode,
-                        const CallParams *params);
+    LineResult makeCall(LineHandle line, CallHandle *call, const QString &destAddress,
+                        std::uint32_t countryCode, const CallParams *params);
     LineResult accept(CallHandle call);
     LineResult answer(CallHandle call);
     LineResult drop(CallHandle call);

@@ -19,9 +19,9 @@ WaveFormat WaveFormat::pcm(std::uint32_t rate, std::uint16_t bits, std::uint16_t
 
 bool WaveFormat::isPlayablePcm() const
 {
-    return formatTag == 1 && (bitsPerSample == 8 || bitsPerSample == 16) && (channels == 1 || channels == 2) &&
-           samplesPerSec >= 1000 && samplesPerSec <= 192000 && blockAlign == channels * bitsPerSample / 8 &&
-           avgBytesPerSec == samplesPerSec * blockAlign;
+    return formatTag == 1 && (bitsPerSample == 8 || bitsPerSample == 16) &&
+           (channels == 1 || channels == 2) && samplesPerSec >= 1000 && samplesPerSec <= 192000 &&
+           blockAlign == channels * bitsPerSample / 8 && avgBytesPerSec == samplesPerSec * blockAlign;
 }
 
 PcmConverter::PcmConverter(const WaveFormat &from, std::uint32_t toRate, int toChannels)

@@ -39,12 +39,12 @@ private:
     WaveFormat m_from;
     std::uint32_t m_toRate;
     int m_toChannels;
-    double m_step;             // input frames per output frame
+    double m_step;                // input frames per output frame
     std::int64_t m_outFrames = 0; // output frames made so far
     std::int64_t m_inFrames = 0;  // input frames of the chunks before this one
-    bool m_havePrev = false;   // m_prev is the frame before the chunk (index -1)
+    bool m_havePrev = false;      // m_prev is the frame before the chunk (index -1)
     std::int16_t m_prev[2] = {0, 0};
-    QByteArray m_partial;      // bytes of an incomplete input frame
+    QByteArray m_partial; // bytes of an incomplete input frame
 };
 
 } // namespace tollvane::line

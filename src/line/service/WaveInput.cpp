@@ -29,7 +29,10 @@ struct WaveInput::Impl {
         postNotice(context, callback, {WaveNoticeKind::Done, buffer, buffer->bytesRecorded});
     }
 
-    static qsizetype room(const WaveBuffer *buffer) { return (buffer->data.size() - buffer->bytesRecorded) / 2; }
+    static qsizetype room(const WaveBuffer *buffer)
+    {
+        return (buffer->data.size() - buffer->bytesRecorded) / 2;
+    }
 
     // Fills the queued buffers from what the backend has; a full buffer comes back.
     void pull()

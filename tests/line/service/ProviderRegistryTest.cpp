@@ -16,8 +16,8 @@ std::vector<ProviderConfig> g_made;
 std::unique_ptr<LineProvider> makeScripted(const ProviderConfig &config)
 {
     g_made.push_back(config);
-    return std::make_unique<ScriptedProvider>(std::vector<ProviderLine>{ScriptedProvider::defaultLine(config.section)},
-                                              config.provider);
+    return std::make_unique<ScriptedProvider>(
+        std::vector<ProviderLine>{ScriptedProvider::defaultLine(config.section)}, config.provider);
 }
 
 class ProviderRegistryTest : public ::testing::Test {
@@ -27,9 +27,10 @@ protected:
         g_made.clear();
         registerProviderFactory(QStringLiteral("sim"), makeScripted);
         registerProviderFactory(QStringLiteral("SIP"), makeScripted);
-        registerProviderFactory(QStringLiteral("broken"), [](const ProviderConfig &) -> std::unique_ptr<LineProvider> {
-            throw std::runtime_error("cannot");
-        });
+        registerProviderFactory(QStringLiteral("broken"),
+                                [](const ProviderConfig &) -> std::unique_ptr<LineProvider> {
+                                    throw std::runtime_error("cannot");
+                                });
     }
 
     QString write(const QByteArray &text)

@@ -24,9 +24,12 @@ protected:
         TelephonyService &service = TelephonyService::instance();
         LineAppHandle app = 0;
         std::uint32_t devices = 0;
-        ASSERT_EQ(service.initialize([this](const LineMessage &m) { messages.push_back(m); }, "t", &app, &devices), 0);
+        ASSERT_EQ(
+            service.initialize([this](const LineMessage &m) { messages.push_back(m); }, "t", &app, &devices),
+            0);
         LineHandle line = 0;
-        ASSERT_EQ(service.open(app, 0, &line, kApiVersion, 0, 1, Privilege::None, MediaMode::AutomatedVoice), 0);
+        ASSERT_EQ(service.open(app, 0, &line, kApiVersion, 0, 1, Privilege::None, MediaMode::AutomatedVoice),
+                  0);
         // A number nobody answers: the call is connected once dialled and rings back forever.
         ASSERT_GT(service.makeCall(line, &call, QStringLiteral("5"), 0, nullptr), 0);
         ASSERT_TRUE(waitUntil(
@@ -53,11 +56,13 @@ TEST_F(SimWaveTimingTest, BlocksTakeTheirLengthInRealTime)
     std::vector<WaveNotice> inNotices, outNotices;
     std::unique_ptr<WaveInput> in;
     std::unique_ptr<WaveOutput> out;
-    ASSERT_EQ(WaveInput::open(waveId, WaveFormat::line(), &context,
-                              [&](const WaveNotice &n) { inNotices.push_back(n); }, &in),
-              WaveResult::Ok);
-    ASSERT_EQ(WaveOutput::open(waveId, WaveFormat::pcm(16000, 16, 1), &context,
-                               [&](const WaveNotice &n) { outNotices.push_back(n); }, &out),
+    ASSERT_EQ(
+        WaveInput::open(
+            waveId, WaveFormat::line(), &context, [&](const WaveNotice &n) { inNotices.push_back(n); }, &in),
+        WaveResult::Ok);
+    ASSERT_EQ(WaveOutput::open(
+                  waveId, WaveFormat::pcm(16000, 16, 1), &context,
+                  [&](const WaveNotice &n) { outNotices.push_back(n); }, &out),
               WaveResult::Ok);
     WaveBuffer recorded, played;
     recorded.data = QByteArray(16000, '\0'); // one second of line audio

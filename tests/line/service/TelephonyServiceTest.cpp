@@ -1,5 +1,5 @@
-#include "line/service/LineAudioRegistry.h"
 #include "ServiceFixture.h"
+#include "line/service/LineAudioRegistry.h"
 
 #include <functional>
 
@@ -80,7 +80,9 @@ TEST_F(TelephonyServiceTest, RefusesBadArgumentsWithTheirErrors)
          [&] { return service().open(app, 0, &other, kApiVersion, 0, 0, Privilege::Owner, 0); },
          ServiceError::InvalidMediaMode},
         {"owner with media the line lacks",
-         [&] { return service().open(app, 0, &other, kApiVersion, 0, 0, Privilege::Owner, MediaMode::G3Fax); },
+         [&] {
+             return service().open(app, 0, &other, kApiVersion, 0, 0, Privilege::Owner, MediaMode::G3Fax);
+         },
          ServiceError::InvalidMediaMode},
         {"no privilege bits",
          [&] { return service().open(app, 0, &other, kApiVersion, 0, 0, 0, MediaMode::AutomatedVoice); },
@@ -91,9 +93,11 @@ TEST_F(TelephonyServiceTest, RefusesBadArgumentsWithTheirErrors)
                                    MediaMode::AutomatedVoice);
          },
          ServiceError::InvalidPrivilege},
-        {"makeCall letters", [&] { return service().makeCall(line, &call, QStringLiteral("555a"), 0, nullptr); },
+        {"makeCall letters",
+         [&] { return service().makeCall(line, &call, QStringLiteral("555a"), 0, nullptr); },
          ServiceError::InvalidAddress},
-        {"makeCall plus", [&] { return service().makeCall(line, &call, QStringLiteral("+8610"), 0, nullptr); },
+        {"makeCall plus",
+         [&] { return service().makeCall(line, &call, QStringLiteral("+8610"), 0, nullptr); },
          ServiceError::InvalidAddress},
         {"makeCall semicolon",
          [&] { return service().makeCall(line, &call, QStringLiteral("12;34"), 0, nullptr); },
@@ -119,7 +123,8 @@ TEST_F(TelephonyServiceTest, RefusesBadArgumentsWithTheirErrors)
          [&] { return service().translateAddress(app, 3, kApiVersion, "123", 0, 0, &text); },
          ServiceError::BadDeviceId},
         {"close unknown line", [&] { return service().close(line + 77); }, ServiceError::InvalidLineHandle},
-        {"shutdown unknown app", [&] { return service().shutdown(app + 77); }, ServiceError::InvalidAppHandle},
+        {"shutdown unknown app", [&] { return service().shutdown(app + 77); },
+         ServiceError::InvalidAppHandle},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.run(), c.expected) << c.what;
@@ -273,7 +278,8 @@ TEST_F(TelephonyServiceTest, DigitsOnlyWhileMonitored)
 TEST_F(TelephonyServiceTest, OnlyOwnersAreOfferedCallsAndOnlyAskersHearRings)
 {
     LineHandle plain = 0;
-    ASSERT_EQ(service().open(app, 0, &plain, kApiVersion, 0, 5, Privilege::None, MediaMode::AutomatedVoice), 0);
+    ASSERT_EQ(service().open(app, 0, &plain, kApiVersion, 0, 5, Privilege::None, MediaMode::AutomatedVoice),
+              0);
     ASSERT_EQ(service().setStatusMessages(plain, LineDevStateBit::Ringing, 0), 0);
     const ProviderCallId id = scripted->offerCall();
     scripted->ring(id);
@@ -284,7 +290,8 @@ TEST_F(TelephonyServiceTest, OnlyOwnersAreOfferedCallsAndOnlyAskersHearRings)
 
     // An owner that asked for no line states gets the call but no ring reports.
     LineHandle owner = 0;
-    ASSERT_EQ(service().open(app, 0, &owner, kApiVersion, 0, 6, Privilege::Owner, MediaMode::AutomatedVoice), 0);
+    ASSERT_EQ(service().open(app, 0, &owner, kApiVersion, 0, 6, Privilege::Owner, MediaMode::AutomatedVoice),
+              0);
     ASSERT_EQ(service().setStatusMessages(plain, 0, 0), 0);
     const ProviderCallId second = scripted->offerCall();
     scripted->ring(second, 3);
@@ -320,7 +327,8 @@ TEST_F(TelephonyServiceTest, CallOperationsFailOnAClosedLine)
     EXPECT_EQ(service().answer(call), ServiceError::InvalidCallHandle);
     EXPECT_EQ(service().setStatusMessages(line, 0, 0), ServiceError::InvalidLineHandle);
     CallHandle newCall = 0;
-    EXPECT_EQ(service().makeCall(line, &newCall, QStringLiteral("1"), 0, nullptr), ServiceError::InvalidLineHandle);
+    EXPECT_EQ(service().makeCall(line, &newCall, QStringLiteral("1"), 0, nullptr),
+              ServiceError::InvalidLineHandle);
     scripted->ring(id);
     scripted->connect(id);
     EXPECT_TRUE(take().empty());
@@ -343,7 +351,8 @@ TEST_F(TelephonyServiceTest, ProviderOpenFailureIsReturned)
     LineHandle line = 0;
     EXPECT_EQ(service().open(app, 0, &line, kApiVersion, 0, 0, Privilege::Owner, MediaMode::AutomatedVoice),
               ServiceError::ResourceUnavail);
-    EXPECT_EQ(service().open(app, 0, &line, kApiVersion, 0, 0, Privilege::Owner, MediaMode::AutomatedVoice), 0);
+    EXPECT_EQ(service().open(app, 0, &line, kApiVersion, 0, 0, Privilege::Owner, MediaMode::AutomatedVoice),
+              0);
 }
 
 TEST_F(TelephonyServiceTest, DeviceIdsOfACall)
@@ -360,7 +369,8 @@ TEST_F(TelephonyServiceTest, DeviceIdsOfACall)
     EXPECT_EQ(waveIn, comm);
     EXPECT_EQ(lineAudio(waveIn), scripted->audio(id));
     for (const char *bad : {"wave", "comm", "tapi/line", "wave/midi", ""})
-        EXPECT_EQ(service().getId(call, QString::fromLatin1(bad), &dummy), ServiceError::InvalidDeviceClass) << bad;
+        EXPECT_EQ(service().getId(call, QString::fromLatin1(bad), &dummy), ServiceError::InvalidDeviceClass)
+            << bad;
     EXPECT_EQ(service().getId(call + 1, QStringLiteral("wave/in"), &dummy), ServiceError::InvalidCallHandle);
 
     scripted->hangUp(id);
@@ -373,7 +383,8 @@ TEST_F(TelephonyServiceTest, SetCallParamsSwitchesToPassthrough)
     openLine();
     scripted->offerCall();
     const CallHandle call = take().at(0).device;
-    EXPECT_EQ(service().setCallParams(call, BearerMode::Passthrough, 2400, 1200), ServiceError::InvalidCallParams);
+    EXPECT_EQ(service().setCallParams(call, BearerMode::Passthrough, 2400, 1200),
+              ServiceError::InvalidCallParams);
     EXPECT_EQ(service().setCallParams(call, 0, 1200, 115200), ServiceError::InvalidBearerMode);
     const LineResult request = service().setCallParams(call, BearerMode::Passthrough, 1200, 115200);
     ASSERT_GT(request, 0);
@@ -402,7 +413,8 @@ TEST_F(TelephonyServiceTest, NewLineIsAnnouncedToEveryApplicationWithoutInstance
 TEST_F(TelephonyServiceTest, LineStatesFollowTheMaskButReinitAlwaysArrives)
 {
     LineHandle line = 0;
-    ASSERT_EQ(service().open(app, 0, &line, kApiVersion, 0, 1, Privilege::Owner, MediaMode::AutomatedVoice), 0);
+    ASSERT_EQ(service().open(app, 0, &line, kApiVersion, 0, 1, Privilege::Owner, MediaMode::AutomatedVoice),
+              0);
     ASSERT_EQ(service().setStatusMessages(line, LineDevStateBit::OutOfService, 0), 0);
     scripted->setLineState(0, LineDevStateBit::Maintenance);
     scripted->setLineState(0, LineDevStateBit::OutOfService);

@@ -3,8 +3,8 @@
 #include "line/service/WaveDevice.h"
 #include "platform/MessagePump.h"
 
-#include <QElapsedTimer>
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 
 #include <cmath>
@@ -41,7 +41,8 @@ using K = WaveNoticeKind;
 
 QByteArray bytesOf(const std::vector<std::int16_t> &samples)
 {
-    return QByteArray(reinterpret_cast<const char *>(samples.data()), static_cast<qsizetype>(samples.size() * 2));
+    return QByteArray(reinterpret_cast<const char *>(samples.data()),
+                      static_cast<qsizetype>(samples.size() * 2));
 }
 
 std::vector<std::int16_t> samplesOf(const QByteArray &bytes, qsizetype count)
@@ -92,7 +93,8 @@ TEST_F(WaveDeviceTest, OutputBlockIsDoneOnlyWhenItsLastFrameIsSent)
     const auto samples = ramp(100 * kFrameSamples, 3, -20000);
     WaveBuffer block = prepared(*out, bytesOf(samples));
     ASSERT_EQ(out->write(&block), WaveResult::Ok);
-    EXPECT_LE(scripted->audio(providerCall)->toLine.size(), 16u) << "output runs ahead of the line by a short lead only";
+    EXPECT_LE(scripted->audio(providerCall)->toLine.size(), 16u)
+        << "output runs ahead of the line by a short lead only";
     settle();
     EXPECT_EQ(n.kinds(), (std::vector<K>{K::Opened}));
 
@@ -230,11 +232,14 @@ TEST_F(WaveDeviceTest, RefusesWhatItCannotOpen)
     // One output and one input per call.
     std::unique_ptr<WaveOutput> second;
     ASSERT_EQ(WaveOutput::open(waveId, WaveFormat::line(), &n.context, n.callback(), &out), WaveResult::Ok);
-    EXPECT_EQ(WaveOutput::open(waveId, WaveFormat::line(), &n.context, n.callback(), &second), WaveResult::Allocated);
+    EXPECT_EQ(WaveOutput::open(waveId, WaveFormat::line(), &n.context, n.callback(), &second),
+              WaveResult::Allocated);
     ASSERT_EQ(WaveInput::open(waveId, WaveFormat::line(), &n.context, n.callback(), &in), WaveResult::Ok);
     out.reset();
-    EXPECT_EQ(WaveOutput::open(waveId, WaveFormat::line(), &n.context, n.callback(), &second), WaveResult::Ok);
-    EXPECT_EQ(WaveOutput::open(waveId, WaveFormat::line(), nullptr, n.callback(), &out), WaveResult::InvalidParameter);
+    EXPECT_EQ(WaveOutput::open(waveId, WaveFormat::line(), &n.context, n.callback(), &second),
+              WaveResult::Ok);
+    EXPECT_EQ(WaveOutput::open(waveId, WaveFormat::line(), nullptr, n.callback(), &out),
+              WaveResult::InvalidParameter);
 }
 
 class WaveInputTest : public WaveDeviceTest {
@@ -281,7 +286,8 @@ TEST_F(WaveInputTest, BufferComesBackWhenFullWithTheLineAudio)
     ASSERT_EQ(n.kinds(), (std::vector<K>{K::Opened, K::Done, K::Done, K::Closed}));
     EXPECT_EQ(n.got[2].buffer, &second);
     EXPECT_EQ(n.got[2].bytes, 25 * kFrameSamples * 2);
-    EXPECT_EQ(samplesOf(second.data, n.got[2].bytes), std::vector<std::int16_t>(audio.begin() + 8000, audio.end()));
+    EXPECT_EQ(samplesOf(second.data, n.got[2].bytes),
+              std::vector<std::int16_t>(audio.begin() + 8000, audio.end()));
 }
 
 TEST_F(WaveInputTest, StopReturnsOnlyTheBufferBeingFilled)
@@ -344,15 +350,29 @@ TEST(PcmConverterTest, ConvertsToTheLineFormat)
         return b;
     };
     const Case cases[] = {
-        {"16-bit mono 8000 unchanged", WaveFormat::line(), le16({1, -2, 32767, -32768}), {1, -2, 32767, -32768}},
-        {"8-bit is unsigned around 128", WaveFormat::pcm(8000, 8, 1), QByteArray("\x80\xff\x00\x81", 4),
+        {"16-bit mono 8000 unchanged",
+         WaveFormat::line(),
+         le16({1, -2, 32767, -32768}),
+         {1, -2, 32767, -32768}},
+        {"8-bit is unsigned around 128",
+         WaveFormat::pcm(8000, 8, 1),
+         QByteArray("\x80\xff\x00\x81", 4),
          {0, 32512, -32768, 256}},
-        {"stereo is averaged", WaveFormat::pcm(8000, 16, 2), le16({1000, 3000, -500, -1500, 7, 7}), {2000, -1000, 7}},
-        {"16 kHz keeps every other sample", WaveFormat::pcm(16000, 16, 1), le16({0, 10, 20, 30, 40, 50, 60}),
+        {"stereo is averaged",
+         WaveFormat::pcm(8000, 16, 2),
+         le16({1000, 3000, -500, -1500, 7, 7}),
+         {2000, -1000, 7}},
+        {"16 kHz keeps every other sample",
+         WaveFormat::pcm(16000, 16, 1),
+         le16({0, 10, 20, 30, 40, 50, 60}),
          {0, 20, 40, 60}},
-        {"4 kHz interpolates between samples", WaveFormat::pcm(4000, 16, 1), le16({0, 100, 200, 300}),
+        {"4 kHz interpolates between samples",
+         WaveFormat::pcm(4000, 16, 1),
+         le16({0, 100, 200, 300}),
          {0, 50, 100, 150, 200, 250, 300}},
-        {"8-bit stereo 16 kHz", WaveFormat::pcm(16000, 8, 2), QByteArray("\x90\x90\xa0\xa0\xb0\xb0\xc0\xc0\xd0\xd0", 10),
+        {"8-bit stereo 16 kHz",
+         WaveFormat::pcm(16000, 8, 2),
+         QByteArray("\x90\x90\xa0\xa0\xb0\xb0\xc0\xc0\xd0\xd0", 10),
          {4096, 12288, 20480}},
     };
     for (const Case &c : cases) {
@@ -408,9 +428,10 @@ TEST(WaveNullDeviceTest, PlaysAndRecordsAtThePaceOfRealTime)
     std::unique_ptr<WaveInput> in;
     ASSERT_EQ(WaveOutput::open(kNullWaveDevice, WaveFormat::pcm(8000, 8, 1), &n.context, n.callback(), &out),
               WaveResult::Ok);
-    ASSERT_EQ(WaveInput::open(kNullWaveDevice, WaveFormat::line(), &n.context, n.callback(), &in), WaveResult::Ok);
+    ASSERT_EQ(WaveInput::open(kNullWaveDevice, WaveFormat::line(), &n.context, n.callback(), &in),
+              WaveResult::Ok);
     WaveBuffer played, recorded;
-    played.data = QByteArray(800, '\x80'); // 100 ms
+    played.data = QByteArray(800, '\x80');    // 100 ms
     recorded.data = QByteArray(1600, '\x33'); // 100 ms
     ASSERT_EQ(out->prepare(&played), WaveResult::Ok);
     ASSERT_EQ(in->prepare(&recorded), WaveResult::Ok);

@@ -4,9 +4,7 @@
 
 namespace tollvane::line::testing {
 
-ScriptedProvider::ScriptedProvider() : ScriptedProvider({defaultLine()})
-{
-}
+ScriptedProvider::ScriptedProvider() : ScriptedProvider({defaultLine()}) {}
 
 ScriptedProvider::ScriptedProvider(std::vector<ProviderLine> lines, QString name)
     : m_name(std::move(name)), m_lines(std::move(lines)), m_self(std::make_shared<ScriptedProvider *>(this))

@@ -53,11 +53,11 @@ public:
     // One request the service made, in order.
     struct Request {
         Op op;
-        int line = -1;              // OpenLine, MakeCall, CloseLine
-        ProviderCallId call = 0;    // call operations
-        QString dialString;         // MakeCall
-        CallParams params;          // MakeCall
-        std::uint32_t value = 0;    // OpenLine media modes, SetBearer bearer, MonitorDigits modes
+        int line = -1;           // OpenLine, MakeCall, CloseLine
+        ProviderCallId call = 0; // call operations
+        QString dialString;      // MakeCall
+        CallParams params;       // MakeCall
+        std::uint32_t value = 0; // OpenLine media modes, SetBearer bearer, MonitorDigits modes
     };
 
     // One line, defaultLine().
