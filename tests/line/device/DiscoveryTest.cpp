@@ -5,6 +5,9 @@
 #include "platform/ApdException.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "platform/UserStore.h"
 
 namespace tollvane::line::devicetest {
 namespace {
@@ -201,6 +204,30 @@ TEST_F(Discovery, RecordsOfEarlierRunsGoAndOwnRecordLivesUntilShutdown)
     EXPECT_EQ(store->values.keys(), QStringList{own});
     d.reset();
     EXPECT_TRUE(store->values.isEmpty());
+}
+
+TEST_F(Discovery, RecordGoesToTheUsersStoreUnderTheLineDevicesKey)
+{
+    QTemporaryDir config;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    SetUpLines({lineOf("Line A", kVoiceData)});
+    installLineAppStore(nullptr); // the real per-user store, in the temporary folder
+    const UserStore userStore(config.filePath(QStringLiteral("tollvane/registry.ini")));
+    const QString key = QStringLiteral("SOFTWARE\\Kestrova\\QUOR\\TAPI");
+    UserStore(userStore.filePath()).writeValue(key, QStringLiteral("$00000001"), QStringLiteral("9"));
+
+    auto d = std::make_unique<TApdCustomTapiDevice>(nullptr);
+    const QString own = lineAppValueName(QCoreApplication::applicationPid());
+    EXPECT_EQ(userStore.valueNames(key), QStringList{own});
+    EXPECT_EQ(userStore.readValue(key, own, QString()), QString::number(d->AppHandle()));
+    d.reset();
+    EXPECT_TRUE(userStore.valueNames(key).isEmpty());
+
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
 }
 
 TEST_F(Discovery, ValueNameIsDollarAndEightUpperCaseHexDigits)
