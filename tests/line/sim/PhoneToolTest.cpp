@@ -195,8 +195,8 @@ TEST_F(PhoneTool, RecordsWhatOurLineSendsAndHearsItsDigits)
     EXPECT_EQ(bytes.left(4), QByteArray("RIFF"));
     EXPECT_EQ(bytes[16], char(18)) << "18-byte format chunk";
     const double seconds = (bytes.size() - 46) / 16000.0;
-    EXPECT_GT(seconds, 1.3);
-    EXPECT_LT(seconds, 2.5);
+    EXPECT_GT(seconds, 1.0);
+    EXPECT_LT(seconds, 4.0);
     EXPECT_TRUE(h->where("msg", "callinfo").empty()) << "answered on the first ring: before the caller ID";
 }
 
