@@ -249,6 +249,17 @@ TEST_F(AddressBook, NoContactFileShowsAnEmptyGroupAndTheFirstSaveCreatesIt)
     EXPECT_FALSE(QFile::exists(kContactBackupName));
 }
 
+TEST_F(AddressBook, LoadingAfterTheFileVanishedEmptiesTheList)
+{
+    writeContacts({{"甲", "", "", "", "", "", "", "同学"}});
+    Ttxlfrm &f = window();
+    pick(QStringLiteral("同学"));
+    ASSERT_EQ(f.ListView1->rowCount(), 1);
+    QFile::remove(kContactFileName);
+    pick(QStringLiteral("同学"));
+    EXPECT_EQ(f.ListView1->rowCount(), 0);
+}
+
 TEST_F(AddressBook, DeletingEveryRowRemovesOnlyThatGroup)
 {
     writeContacts({{"甲", "", "", "", "", "", "", "同学"},
