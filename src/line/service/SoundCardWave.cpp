@@ -23,6 +23,13 @@ constexpr int kFeedMs = 20;
 // Recorded samples kept while no buffer waits for them (a few seconds).
 constexpr std::size_t kMaxHeldSeconds = 5;
 
+// A sink that ran out of data reports an underrun: that is the normal pause between
+// two blocks, not a failure.
+bool failed(QAudio::Error error)
+{
+    return error != QAudio::NoError && error != QAudio::UnderrunError;
+}
+
 // The card's 16-bit format closest to what was asked: the same rate and channels if
 // the card takes them, else its preferred rate and channel count.
 std::optional<QAudioFormat> cardFormat(const QAudioDevice &device, const WaveFormat &asked)
@@ -81,7 +88,7 @@ public:
 private:
     void feed()
     {
-        if (!m_io || m_sink.error() != QAudio::NoError) {
+        if (!m_io || failed(m_sink.error())) {
             // The card went away or failed: nothing more will play.
             m_pending.clear();
             while (!m_blockEnds.empty()) {
@@ -158,7 +165,7 @@ public:
         return n;
     }
 
-    bool ended() const override { return m_source.error() != QAudio::NoError && m_held.empty(); }
+    bool ended() const override { return failed(m_source.error()) && m_held.empty(); }
 
 private:
     void collect()
