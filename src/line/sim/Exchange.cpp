@@ -788,6 +788,10 @@ void Exchange::produceFarAudio(Far &far, Call &call, std::int16_t *out)
             const std::int64_t slot = kDigitMs * kSamplesPerMs;
             const std::int64_t total = std::int64_t(s.digits.size()) * slot;
             const std::int64_t position = total - s.remaining;
+            if (s.remaining <= 0) {
+                done = true; // no digits at all
+                break;
+            }
             if (position % slot == 0) {
                 const char d = s.digits[std::size_t(position / slot)];
                 if (call.monitorDigits && m_events)

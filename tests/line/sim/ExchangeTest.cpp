@@ -434,10 +434,11 @@ TEST(ExchangeDigits, OutOfBandKeysReachUsOnlyWhileMonitored)
         EXPECT_EQ(rig.exchange.monitorDigits(call, DigitMode::Pulse), ServiceError::InvalidDigitMode);
         if (monitored)
             rig.exchange.monitorDigits(call, DigitMode::Dtmf);
+        rig.exchange.sendKeys(id, QString(), false, 6); // nothing to key: done at once
         rig.exchange.sendKeys(id, QStringLiteral("19*#"), false, 7);
         rig.run(1000, call);
         EXPECT_EQ(rig.events.digits(), monitored ? "19*#" : "");
-        ASSERT_EQ(far->count(FarEvent::Kind::StepDone), 1);
+        ASSERT_EQ(far->count(FarEvent::Kind::StepDone), 2);
         EXPECT_EQ(far->events().back().count, 7);
         EXPECT_EQ(*std::max_element(rig.heard.begin(), rig.heard.end()), 0) << "out of band: no tones";
     }
