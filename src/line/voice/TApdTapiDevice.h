@@ -150,6 +150,7 @@ private:
     int m_recCurrent = 0; // the buffer queued on the input
     qint64 m_recTotal = 0;
     qint64 m_recLastBlock = 0;
+    bool m_recStopping = false; // StopWaveRecord asked: the next block back is the last
     WaveRecordingFile m_recFile;
     int m_recGeneration = 0;
     std::vector<std::int16_t> m_samples;

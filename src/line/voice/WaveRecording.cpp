@@ -57,6 +57,7 @@ void TApdTapiDevice::BeginRecording()
         m_recCurrent = 0;
         m_recTotal = 0;
         m_recLastBlock = 0;
+        m_recStopping = false;
         QueueRecordBuffer(0);
         m_recFile.create(RecordingFolder, m_format, static_cast<std::uint32_t>(RecordBlockSize()));
         if (WaveResult r = m_recIn->start(); r != WaveResult::Ok)
@@ -87,7 +88,11 @@ void TApdTapiDevice::StopWaveRecord()
 {
     if (WaveState != wsRecording || !m_recIn)
         return;
-    // The block being filled comes back with what it holds and ends the recording.
+    // The block being filled comes back with what it holds and ends the recording. When
+    // the input ran ahead and that block had already come back full, the next one back
+    // ends it all the same: a stopped input fills nothing more, so waiting for a short
+    // block would keep the recording open for ever.
+    m_recStopping = true;
     WaveResult r = m_recIn->stop();
     if (r == WaveResult::Ok)
         r = m_recIn->reset();
@@ -123,7 +128,7 @@ void TApdTapiDevice::HandleRecordBlock(WaveBuffer *buffer, qint64 bytes)
     m_recLastBlock = bytes;
     m_recTotal += bytes;
     const qint64 limit = static_cast<qint64>(m_format.avgBytesPerSec()) * MaxMessageLength;
-    if (m_recTotal >= limit || bytes < RecordBlockSize() - kShortBlockSlack) {
+    if (m_recTotal >= limit || bytes < RecordBlockSize() - kShortBlockSlack || m_recStopping) {
         WriteRecordBlock(*buffer, bytes);
         ++m_recGeneration; // nothing more of this input is a block of the recording
         m_recIn->reset();

@@ -149,11 +149,11 @@ protected:
         return provider->calls().back();
     }
 
-    // Pushes audio no faster than the call's frame queue holds it, letting the device
-    // take each part.
-    void pushAudio(ProviderCallId call, const std::vector<std::int16_t> &samples)
+    // Pushes audio in parts of `seconds` (no more than the call's frame queue holds),
+    // letting the device take each part.
+    void pushAudio(ProviderCallId call, const std::vector<std::int16_t> &samples, int seconds = 4)
     {
-        constexpr std::size_t kPart = 4 * 8000;
+        const std::size_t kPart = static_cast<std::size_t>(seconds) * 8000;
         for (std::size_t at = 0; at < samples.size(); at += kPart) {
             const std::size_t n = std::min(kPart, samples.size() - at);
             provider->pushAudio(
