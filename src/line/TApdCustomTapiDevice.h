@@ -23,8 +23,9 @@
 //      WaveStopPlayback()   - DispatchDigit with InterruptPlayback true (before
 //                             OnTapiDTMF fires); CancelCall while WaveState is Playing.
 //      WaveStopRecording()  - CancelCall while WaveState is Recording.
-//      DeviceWindowEvent(e) - every event posted to MessageWindow() that is not a
-//                             DeviceNotify; return true when handled. Post wave
+//      DeviceWindowEvent(e) - every user event (QEvent::User..MaxUser) posted to
+//                             MessageWindow() that is not a DeviceNotify, run through
+//                             the error guard; return true when handled. Post wave
 //                             notifications there (QCoreApplication::postEvent).
 //  - Access: Service(), AppHandle(), CurrentLine(), CurrentCall(), DeviceIndex(),
 //    ApiVersion(), ExtensionId(), SelectedDevCaps() (the capabilities of the resolved
