@@ -1,6 +1,8 @@
 #include "line/service/ProviderRegistry.h"
+#include "line/service/TelephonyService.h"
 #include "support/line/ScriptedProvider.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -81,6 +83,26 @@ TEST_F(ProviderRegistryTest, KeysReachTheProviderVerbatim)
     EXPECT_EQ(configs[0].keys.at(QStringLiteral("user")), QStringLiteral("1001"));
     EXPECT_EQ(configs[0].keys.at(QStringLiteral("password")), QStringLiteral("a=b;c#d \"e\",f"));
     EXPECT_EQ(configs[0].folder, dir.path());
+}
+
+TEST_F(ProviderRegistryTest, TheProcessServiceReadsTheCurrentFolder)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    write("[front desk]\nprovider=sim\n[back office]\nprovider=sip\nuser=7\n");
+    TelephonyService::install(nullptr);
+    TelephonyService &service = TelephonyService::instance();
+    QDir::setCurrent(before);
+
+    LineAppHandle app = 0;
+    std::uint32_t devices = 0;
+    ASSERT_EQ(service.initialize([](const LineMessage &) {}, QStringLiteral("t"), &app, &devices), 0);
+    ASSERT_EQ(devices, 2u);
+    LineDevCaps caps;
+    ASSERT_EQ(service.getDevCaps(app, 1, kApiVersion, 0, &caps), 0);
+    EXPECT_EQ(caps.lineName, QStringLiteral("back office"));
+    EXPECT_EQ(caps.providerName, QStringLiteral("sip"));
+    TelephonyService::install(nullptr);
 }
 
 } // namespace
