@@ -1,9 +1,11 @@
+#include "app/AppWindows.h"
+#include "app/MainWindow.h"
+#include "line/ui/TDeviceSelectionForm.h"
 #include "platform/ErrorReport.h"
 #include "platform/Fonts.h"
 #include "platform/HomeFolder.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -140,9 +142,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tollvane"));
-    window.resize(828, 537);
-    window.show();
+    tollvane::line::installDeviceSelectionDialog();
+    tollvane::app::AppWindows windows;
+    windows.mainfrm->show();
     return app.exec();
 }

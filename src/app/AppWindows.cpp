@@ -1,0 +1,70 @@
+#include "app/AppWindows.h"
+
+#include "app/AboutWindow.h"
+#include "app/MainWindow.h"
+#include "contacts/ui/Tdepartfrm.h"
+#include "contacts/ui/Tfindfrm.h"
+#include "records/ui/LogWindow.h"
+#include "records/ui/Tsetfrm.h"
+#include "voiceconv/ui/TPcmcovfrm.h"
+
+#include <QLineEdit>
+
+namespace tollvane::app {
+
+template <typename W, typename... Args> W *AppWindows::create(Args &&...args)
+{
+    auto window = std::make_unique<W>(std::forward<Args>(args)...);
+    W *raw = window.get();
+    // A window with a parent belongs to it; the rest are kept here.
+    if (!raw->parent())
+        m_owned.push_back(std::move(window));
+    else
+        window.release();
+    m_order.push_back(raw);
+    return raw;
+}
+
+AppWindows::AppWindows()
+{
+    // The program's window order. The caller-ID, review, fax and music list windows
+    // take their places in it as they are built.
+    mainfrm = create<Tmainfrm>();
+    departfrm = create<contacts::ui::Tdepartfrm>();
+    aboutfrm = create<Taboutfrm>();
+    auto *settings = create<records::Tsetfrm>();
+    setfrm = settings;
+    logfrm = create<records::Tlogfrm>();
+    auto *find = create<contacts::ui::Tfindfrm>(mainfrm);
+    findfrm = find;
+    outlogfrm = create<records::Toutlogfrm>();
+    Pcmcovfrm = create<voiceconv::TPcmcovfrm>();
+
+    Tmainfrm *main = mainfrm;
+    QObject::connect(settings, &records::Tsetfrm::silenceFilterChanged, main,
+                     [main](bool on) { main->SilenceFilter = on ? 1 : 0; });
+    find->setNumberReceiver([main](const QString &number) { main->Edit1->setText(number); });
+
+    MainWindowLinks links;
+    links.departfrm = departfrm;
+    links.aboutfrm = aboutfrm;
+    links.setfrm = setfrm;
+    links.callidfrm = callidfrm;
+    links.voicefrm = voicefrm;
+    links.faxmainfrm = faxmainfrm;
+    links.logfrm = logfrm;
+    links.outlogfrm = outlogfrm;
+    links.findfrm = findfrm;
+    links.pcmcovfrm = Pcmcovfrm;
+    mainfrm->setLinks(links);
+}
+
+AppWindows::~AppWindows()
+{
+    // Later windows may refer to earlier ones: close down in reverse order, the main
+    // window (and the windows it parents) last.
+    while (!m_owned.empty())
+        m_owned.pop_back();
+}
+
+} // namespace tollvane::app

@@ -1,0 +1,217 @@
+#include "app/AppFixture.h"
+
+#include "platform/Gbk.h"
+#include "platform/ProfileFile.h"
+
+#include <QDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace tollvane;
+using tollvane::testing::MainWindowTest;
+using tollvane::testing::ScriptedLines;
+using tollvane::testing::WorkFolder;
+
+namespace {
+
+QStringList groupsOf(const QTreeWidget *tree)
+{
+    QStringList names;
+    if (tree->topLevelItemCount() != 1)
+        return {QStringLiteral("roots: %1").arg(tree->topLevelItemCount())};
+    const QTreeWidgetItem *root = tree->topLevelItem(0);
+    names << root->text(0);
+    for (int i = 0; i < root->childCount(); ++i)
+        names << root->child(i)->text(0);
+    return names;
+}
+
+class StartupTest : public MainWindowTest {};
+
+TEST_F(StartupTest, FirstStartWithoutSettingsFile)
+{
+    app::Tmainfrm &w = createMain();
+    for (const char *folder : {"wavers", "FAXs", "FAXs/SENDBOX", "FAXs/SENTBOX"})
+        EXPECT_TRUE(QDir(QString::fromLatin1(folder)).exists()) << folder;
+    EXPECT_EQ(groupsOf(w.TreeView1), (QStringList{"分组标签", "所有号码"}));
+    EXPECT_FALSE(w.TreeView1->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(w.ApdTapiDevice1->AnswerOnRing, 6);
+    EXPECT_TRUE(w.GreetingFile.isEmpty());
+    EXPECT_EQ(w.SilenceFilter, 0);
+    EXPECT_FALSE(w.ApdTapiDevice1->EnableVoice());
+    EXPECT_FALSE(m_lines.provider->lineOpen(0));
+
+    showMain();
+    settle();
+    // The one line is taken without asking, voice is on and the line waits for calls.
+    EXPECT_EQ(m_lines.selector->shown, 0);
+    EXPECT_EQ(w.ApdTapiDevice1->SelectedDevice(), QStringLiteral("Scripted Line 1"));
+    EXPECT_TRUE(w.VoiceEnabled);
+    EXPECT_TRUE(w.InVoiceMenu);
+    EXPECT_EQ(w.GreetingPlays, 0);
+    EXPECT_TRUE(w.ApdTapiDevice1->InterruptPlayback);
+    EXPECT_TRUE(w.ApdTapiDevice1->WaitingForCall);
+    EXPECT_TRUE(m_lines.provider->lineOpen(0));
+    EXPECT_EQ(w.CallMode, app::cmAnswered);
+    EXPECT_TRUE(w.status().isEmpty());
+    EXPECT_TRUE(m_lines.errors.isEmpty()) << m_lines.errors.join('\n').toStdString();
+}
+
+TEST_F(StartupTest, ComponentsKeepTheirDesignSettings)
+{
+    app::Tmainfrm &w = createMain();
+    EXPECT_EQ(w.objectName(), QStringLiteral("mainfrm"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tollvane"));
+    EXPECT_EQ(w.size(), QSize(828, 537));
+    EXPECT_EQ(w.ApdTapiDevice1->RetryWait, 2);
+    EXPECT_EQ(w.ApdTapiDevice1->MaxAttempts, 1);
+    EXPECT_TRUE(w.ApdTapiDevice1->ShowTapiDevices);
+    EXPECT_FALSE(w.ApdTapiDevice1->ShowPorts);
+    EXPECT_EQ(w.ApdTapiDevice1->ComPort(), w.ApdComPort1);
+    const struct {
+        QTimer *timer;
+        int ms;
+    } timers[] = {{w.Timer1, 500}, {w.Timer3, 3000}, {w.Timer4, 50000}};
+    for (const auto &t : timers) {
+        EXPECT_EQ(t.timer->interval(), t.ms);
+        EXPECT_FALSE(t.timer->isActive());
+    }
+    // Waiting for calls runs no timer of the window.
+    showMain();
+    settle();
+    for (const auto &t : timers)
+        EXPECT_FALSE(t.timer->isActive());
+}
+
+TEST_F(StartupTest, SettleZeroAppliesNoModemKey)
+{
+    WorkFolder::write(QStringLiteral("phoneset.ini"), "[MODEM]\r\nsettle=0\r\nspass=1\r\nname=Other\r\nvcast=1\r\n"
+                                                      "ringnum=2\r\nwavefile=mine.wav\r\n");
+    app::Tmainfrm &w = createMain();
+    EXPECT_EQ(w.SilenceFilter, 0);
+    EXPECT_TRUE(w.ApdTapiDevice1->SelectedDevice().isEmpty());
+    EXPECT_FALSE(w.ApdTapiDevice1->SoundCardMonitor());
+    EXPECT_EQ(w.ApdTapiDevice1->AnswerOnRing, 6);
+    EXPECT_TRUE(w.GreetingFile.isEmpty());
+}
+
+TEST_F(StartupTest, ModemKeysApplyInOrderUpToTheFirstBadValue)
+{
+    struct Case {
+        const char *what;
+        QByteArray modem;
+        int silenceFilter;
+        QString device;
+        bool monitor;
+        int answerOnRing;
+        QString greeting;
+        QString error;
+    };
+    const Case cases[] = {
+        {"every key", "spass=1\r\nname=Scripted Line 1\r\nvcast=1\r\nringnum=3\r\nwavefile=hello.wav\r\n", 1,
+         "Scripted Line 1", true, 3, "hello.wav", {}},
+        {"only settle: the defaults", "", 0, "aa", false, 0, "ask.wav", {}},
+        {"settle must be exactly 1", "", 0, "", false, 6, "", {}},
+        {"bad spass: nothing applied", "spass=x\r\nname=N\r\nringnum=2\r\n", 0, "", false, 6, "",
+         "'x' is not a valid integer value"},
+        {"bad vcast: spass and name applied", "spass=1\r\nname=N\r\nvcast=maybe\r\nringnum=2\r\nwavefile=w.wav\r\n",
+         1, "N", false, 6, "", "'maybe' is not a valid boolean value"},
+        {"bad ringnum: the greeting is not read", "vcast=TRUE\r\nringnum=two\r\nwavefile=w.wav\r\n", 0, "aa", true,
+         6, "", "'two' is not a valid integer value"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray settle = QByteArray(c.what) == "settle must be exactly 1" ? "settle= 1x\r\n" : "settle=1\r\n";
+        WorkFolder::write(QStringLiteral("phoneset.ini"), "[MODEM]\r\n" + settle + c.modem);
+        m_lines.errors.clear();
+        app::Tmainfrm &w = createMain();
+        EXPECT_EQ(w.SilenceFilter, c.silenceFilter) << c.what;
+        EXPECT_EQ(w.ApdTapiDevice1->SelectedDevice(), c.device) << c.what;
+        EXPECT_EQ(w.ApdTapiDevice1->SoundCardMonitor(), c.monitor) << c.what;
+        EXPECT_EQ(w.ApdTapiDevice1->AnswerOnRing, c.answerOnRing) << c.what;
+        EXPECT_EQ(w.GreetingFile, c.greeting) << c.what;
+        EXPECT_EQ(m_lines.errors, c.error.isEmpty() ? QStringList() : QStringList{c.error}) << c.what;
+        // The window opens all the same.
+        EXPECT_EQ(groupsOf(w.TreeView1).value(1), QStringLiteral("所有号码")) << c.what;
+    }
+}
+
+TEST_F(StartupTest, DepartSectionWithGapsGivesNumberOfKeysGroups)
+{
+    struct Case {
+        QByteArray depart;
+        QStringList tree;
+    };
+    const Case cases[] = {
+        {"[depart]\r\npart0=家人\r\npart5=同事\r\n", {"分组标签", "所有号码", "家人", "我的朋友"}},
+        {"[depart]\r\npart0=A\r\npart1=B\r\npart2=C\r\n", {"分组标签", "所有号码", "A", "B", "C"}},
+        {"[depart]\r\npart1=B\r\n", {"分组标签", "所有号码", "我的朋友"}},
+        {"[MODEM]\r\nsettle=0\r\n", {"分组标签", "所有号码"}},
+    };
+    for (const Case &c : cases) {
+        WorkFolder::write(QStringLiteral("phoneset.ini"), gbk::encode(QString::fromUtf8(c.depart)));
+        EXPECT_EQ(groupsOf(createMain().TreeView1), c.tree) << c.depart.constData();
+    }
+}
+
+TEST_F(StartupTest, SongFileAndDialPrefixReadAtTheMomentOfUse)
+{
+    app::Tmainfrm &w = createMain();
+    EXPECT_EQ(w.songfile(QStringLiteral("3")), QString());
+    EXPECT_EQ(w.dialpre(), QString());
+    struct Case {
+        QByteArray ini;
+        QString prefix;
+        QString song3;
+    };
+    const Case cases[] = {
+        {"[MODEM]\r\noutpre=1\r\nprenum=0,\r\n[song]\r\n3=/music/a.wav\r\n", "0,", "/music/a.wav"},
+        {"[MODEM]\r\noutpre=0\r\nprenum=0,\r\n", "", ""},
+        {"[MODEM]\r\noutpre=1\r\n", "", ""},
+        {"[MODEM]\r\noutpre=True\r\nprenum=9\r\n[song]\r\n#=x.wav\r\n", "9", ""},
+    };
+    for (const Case &c : cases) {
+        WorkFolder::write(QStringLiteral("phoneset.ini"), c.ini);
+        EXPECT_EQ(w.dialpre(), c.prefix) << c.ini.constData();
+        EXPECT_EQ(w.songfile(QStringLiteral("3")), c.song3) << c.ini.constData();
+    }
+}
+
+class NoVoiceStartupTest : public MainWindowTest {
+protected:
+    NoVoiceStartupTest()
+        : MainWindowTest({ScriptedLines::lineNamed(QStringLiteral("Data Only"),
+                                                   line::MediaMode::DataModem | line::MediaMode::InteractiveVoice)})
+    {
+    }
+};
+
+TEST_F(NoVoiceStartupTest, LineWithoutVoiceStaysUnarmed)
+{
+    // The voice check runs when voice is switched on for a chosen line.
+    WorkFolder::write(QStringLiteral("phoneset.ini"), "[MODEM]\r\nsettle=1\r\nname=Data Only\r\nringnum=2\r\n");
+    app::Tmainfrm &w = showMain();
+    settle();
+    EXPECT_FALSE(w.VoiceEnabled);
+    EXPECT_FALSE(w.ApdTapiDevice1->EnableVoice());
+    EXPECT_FALSE(w.ApdTapiDevice1->WaitingForCall);
+    EXPECT_FALSE(m_lines.provider->lineOpen(0));
+    EXPECT_TRUE(w.InVoiceMenu);
+    EXPECT_EQ(m_lines.errors, QStringList{QStringLiteral("TAPI device does not support voice extensions")});
+}
+
+TEST_F(StartupTest, ClosingCancelsTheLineAndStopsTheReturnToWaiting)
+{
+    app::Tmainfrm &w = showMain();
+    settle();
+    ASSERT_TRUE(w.ApdTapiDevice1->WaitingForCall);
+    w.Timer1->start();
+    w.close();
+    settle();
+    EXPECT_TRUE(w.ApdTapiDevice1->Cancelled);
+    EXPECT_FALSE(w.ApdTapiDevice1->WaitingForCall);
+    EXPECT_FALSE(static_cast<bool>(w.ApdTapiDevice1->OnTapiFail));
+    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_FALSE(m_lines.provider->lineOpen(0));
+}
+
+} // namespace
