@@ -68,6 +68,23 @@ TEST_F(VoiceTest, CallHangingUpEndsTheRecording)
     EXPECT_EQ(readWave(path("gone.wav")).data.size(), 24000);
 }
 
+TEST_F(VoiceTest, SoundCardMonitorDoesNotChangeWhatIsRecorded)
+{
+    // With or without a sound card on this machine, the recording is the call's audio.
+    const ProviderCallId call = answerCall();
+    device->SetSoundCardMonitor(true);
+    EXPECT_TRUE(device->SoundCardMonitor());
+    device->StartWaveRecord();
+    const auto audio = noise(3 * 8000, 6);
+    pushAudio(call, std::vector<std::int16_t>(audio.begin(), audio.begin() + 8000));
+    device->SetSoundCardMonitor(false); // while recording: takes effect at once
+    pushAudio(call, std::vector<std::int16_t>(audio.begin() + 8000, audio.end()));
+    device->StopWaveRecord();
+    ASSERT_TRUE(waitLog(QStringLiteral("wave 4")));
+    device->SaveWaveFile(path("monitored.wav"), false);
+    EXPECT_EQ(readWave(path("monitored.wav")).data, toBytes(audio));
+}
+
 TEST_F(VoiceTest, SaveErrors)
 {
     EXPECT_EQ(waveCode([&] { device->SaveWaveFile(path("x.wav"), true); }), -13945);
