@@ -1,0 +1,724 @@
+#include "line/sip/SipEngine.h"
+
+#include "line/sip/SdpCheck.h"
+#include "line/sip/SipHeaders.h"
+
+#include <QtGlobal>
+
+#include <cerrno>
+
+namespace tollvane::line::sip {
+
+namespace {
+
+constexpr int kRingPeriodMs = 5000; // like an analogue line: a ring every 5 s
+constexpr int kEventPt = 101;
+constexpr std::uint32_t kOfferedMedia = MediaMode::AutomatedVoice | MediaMode::DataModem;
+
+QByteArray bytes(const pl &p)
+{
+    return p.p ? QByteArray(p.p, static_cast<qsizetype>(p.l)) : QByteArray();
+}
+
+QByteArray bodyOf(const sip_msg *msg)
+{
+    if (!msg || !msg->mb)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(mbuf_buf(msg->mb)),
+                      static_cast<qsizetype>(mbuf_get_left(msg->mb)));
+}
+
+bool hasSdp(const sip_msg *msg)
+{
+    return msg && msg->mb && mbuf_get_left(msg->mb) > 0 && msg_ctype_cmp(&msg->ctyp, "application", "sdp");
+}
+
+// What a final failure answer to our INVITE means for the line.
+std::uint32_t disconnectModeOf(std::uint16_t code)
+{
+    switch (code) {
+    case 404:
+    case 410:
+    case 484:
+    case 604:
+        return DisconnectMode::BadAddress;
+    case 408:
+    case 480:
+        return DisconnectMode::NoAnswer;
+    case 403:
+    case 603:
+        return DisconnectMode::Reject;
+    default:
+        return DisconnectMode::Unknown;
+    }
+}
+
+} // namespace
+
+struct SipEngine::Call {
+    enum class Phase { Offering, Accepted, Answering, Dialing, Ringback, Connected, Ended };
+
+    SipEngine *engine = nullptr;
+    ProviderCallId id = 0;
+    bool incoming = false;
+    Phase phase = Phase::Dialing;
+    sipsess *sess = nullptr;
+    sdp_session *sdp = nullptr;
+    sdp_media *sdpMedia = nullptr;
+    bool remoteOffered = false; // the INVITE carried the offer
+    bool haveRemote = false;
+    bool monitor = false;
+    bool ringbackReported = false;
+    int rings = 0;
+    tmr ringTimer{};
+    tmr cleanupTimer{};
+    std::shared_ptr<CallAudio> audio;
+    std::unique_ptr<SipMedia> media;
+
+    ~Call()
+    {
+        tmr_cancel(&ringTimer);
+        tmr_cancel(&cleanupTimer);
+        media.reset();
+        mem_deref(sess);
+        mem_deref(sdp);
+    }
+};
+
+SipEngine::SipEngine(SipLineConfig config, ProviderEvents *events, SipShared &shared)
+    : m_config(std::move(config)), m_events(events), m_shared(shared)
+{
+    tmr_init(&m_exitTimer);
+}
+
+SipEngine::~SipEngine()
+{
+    tmr_cancel(&m_exitTimer);
+    m_calls.clear();
+    m_reg = static_cast<sipreg *>(mem_deref(m_reg));
+    if (m_sock) {
+        sipsess_close_all(m_sock);
+        m_sock = static_cast<sipsess_sock *>(mem_deref(m_sock));
+    }
+    if (m_sip) {
+        sip_close(m_sip, true);
+        m_sip = static_cast<struct sip *>(mem_deref(m_sip));
+    }
+    mem_deref(m_dnsc);
+    mem_deref(m_queue);
+}
+
+QString SipEngine::uriFor(const QString &user, const QString &host) const
+{
+    QString uri = QStringLiteral("sip:");
+    if (!user.isEmpty())
+        uri += user + QLatin1Char('@');
+    uri += host;
+    if (m_config.transport == Transport::Tcp)
+        uri += QLatin1String(";transport=tcp");
+    return uri;
+}
+
+QString SipEngine::start()
+{
+    int err = mqueue_alloc(&m_queue, queueHandler, this);
+    if (err)
+        return QStringLiteral("the SIP line's command queue cannot be set up");
+
+    if (!m_config.address.isEmpty()) {
+        if (sa_set_str(&m_laddr, m_config.address.toLatin1().constData(), 0) != 0)
+            return QStringLiteral("address %1 is not an IP address").arg(m_config.address);
+    } else if (net_default_source_addr_get(AF_INET, &m_laddr) != 0 || sa_is_any(&m_laddr)) {
+        sa_set_str(&m_laddr, "127.0.0.1", 0);
+    }
+
+    // Name servers for registrars given by name; numeric addresses need none.
+    sa servers[4];
+    uint32_t count = 4;
+    char domain[64] = "";
+    if (dns_srv_get(domain, sizeof domain, servers, &count) == 0 && count > 0)
+        dnsc_alloc(&m_dnsc, nullptr, servers, count);
+
+    err = sip_alloc(&m_sip, m_dnsc, 32, 32, 32, "Tollvane", exitHandler, this);
+    if (err)
+        return QStringLiteral("the SIP stack cannot be set up");
+    sip_set_trace_handler(m_sip, traceHandler);
+    sa sipAddr = m_laddr;
+    sa_set_port(&sipAddr, m_config.port);
+    err = sip_transp_add(m_sip, m_config.transport == Transport::Tcp ? SIP_TRANSP_TCP : SIP_TRANSP_UDP, &sipAddr);
+    if (err) {
+        char text[64];
+        re_snprintf(text, sizeof text, "%J", &sipAddr);
+        return QStringLiteral("cannot listen for SIP on %1 (%2)")
+            .arg(QString::fromLatin1(text), QString::fromLocal8Bit(strerror(err)));
+    }
+    err = sipsess_listen(&m_sock, m_sip, 32, connectHandler, this);
+    if (err)
+        return QStringLiteral("cannot take SIP calls");
+
+    if (!m_config.outboundProxy.isEmpty()) {
+        m_routeText = m_config.outboundProxy.toUtf8();
+        if (!m_routeText.contains(";lr"))
+            m_routeText += ";lr";
+        if (m_config.transport == Transport::Tcp && !m_routeText.contains("transport="))
+            m_routeText += ";transport=tcp";
+    }
+    if (!m_config.registrar.isEmpty()) {
+        const QByteArray registrar =
+            (m_config.registrar + (m_config.transport == Transport::Tcp ? QStringLiteral(";transport=tcp")
+                                                                         : QString()))
+                .toUtf8();
+        const QByteArray aor = (QStringLiteral("sip:") + m_config.user + QLatin1Char('@') + m_config.domain).toUtf8();
+        const QByteArray user = m_config.user.toUtf8();
+        const char *route[] = {m_routeText.constData()};
+        err = sipreg_register(&m_reg, m_sip, registrar.constData(), aor.constData(), nullptr, aor.constData(),
+                              m_config.expires, user.constData(), m_routeText.isEmpty() ? nullptr : route,
+                              m_routeText.isEmpty() ? 0 : 1, 0, authHandler, this, false, registerHandler, this,
+                              nullptr, nullptr);
+        if (err)
+            return QStringLiteral("the registration cannot start");
+    }
+    return {};
+}
+
+// --- commands from the GUI side
+
+void SipEngine::queueHandler(int id, void *data, void *arg)
+{
+    std::unique_ptr<CommandData> command(static_cast<CommandData *>(data));
+    static_cast<SipEngine *>(arg)->command(static_cast<Command>(id), command ? *command : CommandData{});
+}
+
+void SipEngine::command(Command command, const CommandData &data)
+{
+    if (m_stopping)
+        return;
+    auto it = m_calls.find(data.call);
+    Call *call = it == m_calls.end() ? nullptr : it->second.get();
+    switch (command) {
+    case Command::Open:
+    case Command::Close:
+        break; // the flag lives in SipShared
+    case Command::MakeCall:
+        makeCall(data);
+        break;
+    case Command::Accept:
+        if (call && call->phase == Call::Phase::Offering) {
+            call->phase = Call::Phase::Accepted;
+            report(*call, CallStateBit::Accepted);
+        }
+        break;
+    case Command::Answer:
+        if (call)
+            answer(*call);
+        break;
+    case Command::Drop:
+        if (call)
+            drop(*call);
+        break;
+    case Command::Release:
+        release(data.call);
+        break;
+    case Command::MonitorDigits:
+        if (call) {
+            call->monitor = (data.value & DigitMode::Dtmf) != 0;
+            if (call->media)
+                call->media->setDigitDetection(call->monitor);
+        }
+        break;
+    case Command::Stop:
+        shutdown();
+        break;
+    }
+}
+
+void SipEngine::shutdown()
+{
+    m_stopping = true;
+    // Calls end properly (BYE, CANCEL, or a final answer) and the registration is
+    // withdrawn; the stack says when its transactions are through.
+    for (auto &[id, call] : m_calls) {
+        if (call->media)
+            call->media->stop();
+        if (call->audio) {
+            call->audio->ended.store(true, std::memory_order_release);
+            call->audio->wakeConsumer();
+        }
+        if (call->sess && call->incoming && call->phase != Call::Phase::Connected &&
+            call->phase != Call::Phase::Ended)
+            sipsess_reject(call->sess, 480, "Temporarily Unavailable", nullptr);
+        call->sess = static_cast<sipsess *>(mem_deref(call->sess));
+    }
+    m_reg = static_cast<sipreg *>(mem_deref(m_reg));
+    if (m_sock) {
+        sipsess_close_all(m_sock);
+        m_sock = static_cast<sipsess_sock *>(mem_deref(m_sock));
+    }
+    sip_close(m_sip, false);
+    tmr_start(&m_exitTimer, 1000, forceExit, this);
+}
+
+void SipEngine::exitHandler(void *)
+{
+    re_cancel();
+}
+
+void SipEngine::forceExit(void *)
+{
+    re_cancel();
+}
+
+// --- timing of the answer to an INVITE
+
+void SipEngine::traceHandler(bool tx, enum sip_transp, const sa *, const sa *, const uint8_t *pkt, size_t len,
+                             void *arg)
+{
+    auto *self = static_cast<SipEngine *>(arg);
+    if (!self || !pkt)
+        return;
+    const QByteArray text = QByteArray::fromRawData(reinterpret_cast<const char *>(pkt),
+                                                    static_cast<qsizetype>(std::min<size_t>(len, 4096)));
+    const bool invite = !tx && text.startsWith("INVITE ");
+    const bool ringing = tx && text.startsWith("SIP/2.0 180");
+    if (!invite && !ringing)
+        return;
+    QByteArray callId;
+    for (const QByteArray &line : text.split('\n')) {
+        const QByteArray l = line.trimmed();
+        if (l.toLower().startsWith("call-id:") || l.toLower().startsWith("i:")) {
+            callId = l.mid(l.indexOf(':') + 1).trimmed();
+            break;
+        }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (invite) {
+        if (self->m_inviteSeen.size() > 64)
+            self->m_inviteSeen.clear();
+        self->m_inviteSeen.emplace(callId, now);
+        return;
+    }
+    auto it = self->m_inviteSeen.find(callId);
+    if (it == self->m_inviteSeen.end())
+        return;
+    const double ms = std::chrono::duration<double, std::milli>(now - it->second).count();
+    self->m_inviteSeen.erase(it);
+    std::lock_guard lock(self->m_shared.mutex);
+    ++self->m_shared.stats.invites;
+    self->m_shared.stats.ringingMsSum += ms;
+    self->m_shared.stats.ringingMsMax = std::max(self->m_shared.stats.ringingMsMax, ms);
+}
+
+// --- registration
+
+int SipEngine::authHandler(char **user, char **password, const char *, void *arg)
+{
+    auto *self = static_cast<SipEngine *>(arg);
+    const QByteArray u = self->m_config.authUser.toUtf8();
+    const QByteArray p = self->m_config.password.toUtf8();
+    int err = str_dup(user, u.constData());
+    err |= str_dup(password, p.constData());
+    return err;
+}
+
+void SipEngine::registerHandler(int err, const sip_msg *msg, void *arg)
+{
+    auto *self = static_cast<SipEngine *>(arg);
+    if (!err && msg && msg->scode < 200)
+        return;
+    const bool ok = !err && msg && msg->scode < 300;
+    self->m_shared.registered.store(ok);
+    if (ok) {
+        std::lock_guard lock(self->m_shared.mutex);
+        ++self->m_shared.stats.registrations;
+    }
+    if (!ok) {
+        // The reason, never the credentials.
+        if (err)
+            qWarning("SIP line %s: registration failed (%s)", qPrintable(self->m_config.name), strerror(err));
+        else
+            qWarning("SIP line %s: registration refused (%u %.*s)", qPrintable(self->m_config.name), msg->scode,
+                     static_cast<int>(msg->reason.l), msg->reason.p);
+    }
+    if (!self->m_registrationReported || ok != self->m_lastRegistered) {
+        self->m_registrationReported = true;
+        self->m_lastRegistered = ok;
+        if (self->m_events)
+            self->m_events->lineState(0, ok ? LineDevStateBit::InService : LineDevStateBit::OutOfService);
+    }
+}
+
+// --- SDP
+
+int SipEngine::newSdp(Call &call)
+{
+    sa media = m_laddr;
+    sa_set_port(&media, call.media->localPort());
+    int err = sdp_session_alloc(&call.sdp, &media);
+    if (err)
+        return err;
+    err = sdp_media_add(&call.sdpMedia, call.sdp, sdp_media_audio, call.media->localPort(), sdp_proto_rtpavp);
+    if (err)
+        return err;
+    for (int pt : m_config.codecs) {
+        err = sdp_format_add(nullptr, call.sdpMedia, false, pt == kPayloadPcma ? "8" : "0",
+                             pt == kPayloadPcma ? "PCMA" : "PCMU", 8000, 1, nullptr, nullptr, nullptr, false,
+                             nullptr);
+        if (err)
+            return err;
+    }
+    err = sdp_format_add(nullptr, call.sdpMedia, false, "101", telev_rtpfmt, 8000, 1, nullptr, nullptr, nullptr,
+                         false, "0-15");
+    if (err)
+        return err;
+    return sdp_media_set_lattr(call.sdpMedia, true, sdp_attr_ptime, "%d", 20);
+}
+
+int SipEngine::encodeSdp(Call &call, bool offer, mbuf **desc)
+{
+    return sdp_encode(desc, call.sdp, offer);
+}
+
+bool SipEngine::applySdp(Call &call, const sip_msg *msg, bool offer)
+{
+    if (!hasSdp(msg))
+        return false;
+    // The text first: the port range and the address, which libre would take as given.
+    const SdpMedia checked = checkSdpAudio(bodyOf(msg));
+    if (!checked.ok) {
+        qWarning("SIP line %s: far end's media refused: %s", qPrintable(m_config.name), qPrintable(checked.error));
+        return false;
+    }
+    const size_t pos = msg->mb->pos;
+    const int err = sdp_decode(call.sdp, msg->mb, offer);
+    msg->mb->pos = pos;
+    if (err)
+        return false;
+    int payload = -1;
+    int eventPt = -1;
+    // The far end's formats in its order of preference, among those we take.
+    const list *formats = sdp_media_format_lst(call.sdpMedia, false);
+    for (le *e = formats ? formats->head : nullptr; e; e = e->next) {
+        const auto *fmt = static_cast<const sdp_format *>(e->data);
+        if (!fmt || !fmt->name)
+            continue;
+        if (payload < 0 && fmt->sup && (fmt->pt == kPayloadPcmu || fmt->pt == kPayloadPcma) && fmt->srate == 8000 &&
+            std::find(m_config.codecs.begin(), m_config.codecs.end(), fmt->pt) != m_config.codecs.end())
+            payload = fmt->pt;
+        if (eventPt < 0 && str_casecmp(fmt->name, telev_rtpfmt) == 0 && fmt->pt >= 96 && fmt->pt <= 127)
+            eventPt = fmt->pt;
+    }
+    if (payload < 0) {
+        qWarning("SIP line %s: far end offers no G.711 codec we take", qPrintable(m_config.name));
+        return false;
+    }
+    sa remote{};
+    if (sa_set_str(&remote, checked.address.toLatin1().constData(), checked.port) != 0)
+        return false;
+    call.media->setRemote(remote, payload, eventPt);
+    call.haveRemote = true;
+    return true;
+}
+
+// --- incoming calls
+
+void SipEngine::connectHandler(const sip_msg *msg, void *arg)
+{
+    static_cast<SipEngine *>(arg)->incoming(msg);
+}
+
+void SipEngine::incoming(const sip_msg *msg)
+{
+    if (!msg)
+        return;
+    if (m_stopping || !m_shared.lineOpen.load()) {
+        sip_treply(nullptr, m_sip, msg, 480, "Temporarily Unavailable");
+        return;
+    }
+    for (const auto &[id, other] : m_calls) {
+        if (other->phase != Call::Phase::Ended) {
+            sip_treply(nullptr, m_sip, msg, 486, "Busy Here");
+            return;
+        }
+    }
+    auto call = std::make_unique<Call>();
+    call->engine = this;
+    call->incoming = true;
+    call->phase = Call::Phase::Offering;
+    call->id = m_shared.nextId.fetch_add(1);
+    call->audio = std::make_shared<CallAudio>();
+    const ProviderCallId id = call->id;
+    Call *c = call.get();
+    c->media = std::make_unique<SipMedia>(c->audio, [this, id](char d) {
+        if (m_events)
+            m_events->digit(id, d);
+    });
+    if (c->media->open(m_laddr, m_config.rtpMin, m_config.rtpMax) != 0 || newSdp(*c) != 0) {
+        sip_treply(nullptr, m_sip, msg, 500, "Server Internal Error");
+        return;
+    }
+    if (hasSdp(msg)) {
+        if (!applySdp(*c, msg, true)) {
+            sip_treply(nullptr, m_sip, msg, 488, "Not Acceptable Here");
+            return;
+        }
+        c->remoteOffered = true;
+    }
+    const QByteArray user = m_config.user.toUtf8();
+    const int err = sipsess_accept(&c->sess, m_sock, msg, 180, "Ringing", user.constData(), "application/sdp",
+                                   nullptr, authHandler, this, false, offerHandler, answerHandler,
+                                   establishedHandler, infoHandler, nullptr, closeHandler, c, nullptr);
+    if (err) {
+        sip_treply(nullptr, m_sip, msg, 500, "Server Internal Error");
+        return;
+    }
+    const CallerId caller = callerIdOf(msg);
+    CallInfo info;
+    info.mediaMode = kOfferedMedia;
+    info.bearerMode = BearerMode::Voice;
+    info.origin = 4;
+    info.callerIdFlags = caller.flags;
+    info.callerIdNumber = caller.number;
+    info.callerIdName = caller.name;
+    info.calledNumber = QString::fromUtf8(bytes(msg->to.uri.user));
+    {
+        std::lock_guard lock(m_shared.mutex);
+        m_shared.calls[id] = c->audio;
+    }
+    m_calls.emplace(id, std::move(call));
+    if (m_events) {
+        m_events->callOffered(0, id, info);
+        m_events->callInfo(id, info, CallInfoStateBit::CallerId);
+    }
+    ringHandler(c); // the first ring at once, then every 5 s while we send 180
+}
+
+void SipEngine::ringHandler(void *arg)
+{
+    auto *call = static_cast<Call *>(arg);
+    if (call->phase != Call::Phase::Offering && call->phase != Call::Phase::Accepted)
+        return;
+    ++call->rings;
+    if (call->engine->m_events)
+        call->engine->m_events->ring(0, call->id, call->rings);
+    tmr_start(&call->ringTimer, kRingPeriodMs, ringHandler, call);
+}
+
+void SipEngine::answer(Call &call)
+{
+    if (!call.incoming || (call.phase != Call::Phase::Offering && call.phase != Call::Phase::Accepted))
+        return;
+    tmr_cancel(&call.ringTimer);
+    mbuf *desc = nullptr;
+    // An INVITE without SDP gets our offer in the 200; the answer comes with the ACK.
+    if (encodeSdp(call, !call.remoteOffered, &desc) != 0 ||
+        sipsess_answer(call.sess, 200, "OK", desc, nullptr) != 0) {
+        mem_deref(desc);
+        drop(call);
+        return;
+    }
+    mem_deref(desc);
+    call.phase = Call::Phase::Answering;
+}
+
+// --- outgoing calls
+
+void SipEngine::makeCall(const CommandData &data)
+{
+    auto call = std::make_unique<Call>();
+    call->engine = this;
+    call->id = data.call;
+    call->incoming = false;
+    call->phase = Call::Phase::Dialing;
+    call->audio = data.audio;
+    const ProviderCallId id = call->id;
+    Call *c = call.get();
+    m_calls.emplace(id, std::move(call));
+    report(*c, CallStateBit::Dialing);
+
+    c->media = std::make_unique<SipMedia>(c->audio, [this, id](char d) {
+        if (m_events)
+            m_events->digit(id, d);
+    });
+    const QString user = dialledUser(data.dialString);
+    mbuf *desc = nullptr;
+    int err = c->media->open(m_laddr, m_config.rtpMin, m_config.rtpMax);
+    if (!err)
+        err = newSdp(*c);
+    if (!err)
+        err = encodeSdp(*c, true, &desc);
+    if (!err) {
+        const QByteArray to = uriFor(user, m_config.domain).toUtf8();
+        const QByteArray from = (QStringLiteral("sip:") + m_config.user + QLatin1Char('@') + m_config.domain).toUtf8();
+        const QByteArray cuser = m_config.user.toUtf8();
+        const char *route[] = {m_routeText.constData()};
+        err = sipsess_connect(&c->sess, m_sock, to.constData(), nullptr, from.constData(), cuser.constData(),
+                              m_routeText.isEmpty() ? nullptr : route, m_routeText.isEmpty() ? 0 : 1,
+                              "application/sdp", desc, authHandler, this, false, offerHandler, answerHandler,
+                              progressHandler, establishedHandler, infoHandler, nullptr, closeHandler, c, nullptr);
+    }
+    mem_deref(desc);
+    if (err) {
+        qWarning("SIP line %s: the call cannot be placed (%s)", qPrintable(m_config.name), strerror(err));
+        ended(*c);
+        report(*c, CallStateBit::Disconnected, DisconnectMode::Unknown);
+    }
+}
+
+void SipEngine::progressHandler(const sip_msg *msg, void *arg)
+{
+    auto *call = static_cast<Call *>(arg);
+    if (!msg || (call->phase != Call::Phase::Dialing && call->phase != Call::Phase::Ringback))
+        return;
+    if (msg->scode == 183 || msg->scode == 180) {
+        // Early media: the far end's ringback or announcement plays into the call.
+        if (hasSdp(msg) && call->engine->applySdp(*call, msg, false))
+            call->media->startReceiving();
+        if (msg->scode == 180 || call->haveRemote) {
+            call->phase = Call::Phase::Ringback;
+            if (!call->ringbackReported) {
+                call->ringbackReported = true;
+                call->engine->report(*call, CallStateBit::Ringback);
+            }
+        }
+    } else if (msg->scode > 100 && call->phase == Call::Phase::Dialing) {
+        call->engine->report(*call, CallStateBit::Proceeding);
+    }
+}
+
+int SipEngine::answerHandler(const sip_msg *msg, void *arg)
+{
+    auto *call = static_cast<Call *>(arg);
+    // A 200 without SDP keeps what an early 183 told us.
+    if (!hasSdp(msg))
+        return call->haveRemote ? 0 : EPROTO;
+    return call->engine->applySdp(*call, msg, false) ? 0 : EPROTO;
+}
+
+int SipEngine::offerHandler(mbuf **descp, const sip_msg *msg, void *arg)
+{
+    // A re-INVITE: the far end moves its media (or puts us on hold, which we refuse
+    // when its address is unspecified).
+    auto *call = static_cast<Call *>(arg);
+    if (!call->engine->applySdp(*call, msg, true))
+        return EPROTO;
+    return call->engine->encodeSdp(*call, false, descp);
+}
+
+void SipEngine::establishedHandler(const sip_msg *, void *arg)
+{
+    auto *call = static_cast<Call *>(arg);
+    if (call->phase == Call::Phase::Ended || call->phase == Call::Phase::Connected)
+        return;
+    if (!call->haveRemote) {
+        call->engine->drop(*call);
+        return;
+    }
+    call->phase = Call::Phase::Connected;
+    call->media->setDigitDetection(call->monitor);
+    call->media->startSending();
+    call->engine->report(*call, CallStateBit::Connected);
+}
+
+void SipEngine::infoHandler(struct sip *sip, const sip_msg *msg, void *arg)
+{
+    auto *call = static_cast<Call *>(arg);
+    if (!msg)
+        return;
+    const QByteArray type = bytes(msg->ctyp.type) + '/' + bytes(msg->ctyp.subtype);
+    const char digit = infoDigit(type, bodyOf(msg));
+    sip_reply(sip, msg, digit ? 200 : 415, digit ? "OK" : "Unsupported Media Type");
+    if (digit && call->engine->m_events)
+        call->engine->m_events->digit(call->id, digit);
+}
+
+void SipEngine::closeHandler(int err, const sip_msg *msg, void *arg)
+{
+    auto *call = static_cast<Call *>(arg);
+    SipEngine *self = call->engine;
+    if (call->phase == Call::Phase::Ended)
+        return;
+    const bool wasConnected = call->phase == Call::Phase::Connected;
+    self->ended(*call);
+    // The session is done; libre still holds it while this runs, so it goes later.
+    tmr_start(&call->cleanupTimer, 0, cleanupHandler, call);
+    if (!call->incoming && !wasConnected && msg && msg->scode >= 300) {
+        if (msg->scode == 486 || msg->scode == 600)
+            self->report(*call, CallStateBit::Busy);
+        else
+            self->report(*call, CallStateBit::Disconnected, disconnectModeOf(msg->scode));
+        return;
+    }
+    if (err == ETIMEDOUT && !wasConnected)
+        self->report(*call, CallStateBit::Disconnected, DisconnectMode::NoAnswer);
+    else
+        self->report(*call, CallStateBit::Disconnected, DisconnectMode::Normal);
+}
+
+void SipEngine::cleanupHandler(void *arg)
+{
+    auto *call = static_cast<Call *>(arg);
+    call->sess = static_cast<sipsess *>(mem_deref(call->sess));
+}
+
+// --- ending
+
+void SipEngine::mediaDone(Call &call)
+{
+    if (!call.media)
+        return;
+    call.media->stop();
+    const MediaTiming t = call.media->timing();
+    std::lock_guard lock(m_shared.mutex);
+    MediaTiming &sum = m_shared.stats.media;
+    sum.packets += t.packets;
+    sum.intervalSumMs += t.intervalSumMs;
+    sum.intervalMaxMs = std::max(sum.intervalMaxMs, t.intervalMaxMs);
+    sum.cpuNs += t.cpuNs;
+    sum.seconds += t.seconds;
+}
+
+void SipEngine::ended(Call &call)
+{
+    call.phase = Call::Phase::Ended;
+    tmr_cancel(&call.ringTimer);
+    mediaDone(call);
+    if (call.audio) {
+        // Nothing more will move: wave devices hand back what they hold.
+        call.audio->ended.store(true, std::memory_order_release);
+        call.audio->wakeConsumer();
+    }
+}
+
+void SipEngine::drop(Call &call)
+{
+    if (call.phase == Call::Phase::Ended) {
+        report(call, CallStateBit::Idle);
+        return;
+    }
+    const bool unanswered =
+        call.incoming && (call.phase == Call::Phase::Offering || call.phase == Call::Phase::Accepted);
+    ended(call);
+    if (call.sess && unanswered)
+        sipsess_reject(call.sess, 486, "Busy Here", nullptr);
+    // Going away sends what the dialog needs: CANCEL before an answer, BYE after.
+    call.sess = static_cast<sipsess *>(mem_deref(call.sess));
+    report(call, CallStateBit::Idle);
+}
+
+void SipEngine::release(ProviderCallId id)
+{
+    auto it = m_calls.find(id);
+    if (it == m_calls.end())
+        return;
+    if (it->second->phase != Call::Phase::Ended)
+        ended(*it->second);
+    m_calls.erase(it);
+}
+
+void SipEngine::report(Call &call, std::uint32_t state, std::uint32_t mode)
+{
+    if (m_events)
+        m_events->callState(call.id, state, mode);
+}
+
+} // namespace tollvane::line::sip
