@@ -376,8 +376,13 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     QString error;
-    const auto args = tollvane::phone::parseArgs(app.arguments().mid(1), &error);
+    const auto args = tollvane::phone::parseArgs(arguments, &error);
     if (!args) {
         std::fprintf(stderr, "tollvane-phone: %s\n%s", qPrintable(error), kUsage);
         return kExitUsage;
