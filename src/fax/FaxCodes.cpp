@@ -135,6 +135,7 @@ constexpr SourceCode kSharedMakeUp[] = {
 };
 
 constexpr int kEolZeros = 11;
+constexpr std::uint16_t kEolLeaf = 0xFFFF;
 
 CodeWord toStreamOrder(const char *bits)
 {
@@ -200,6 +201,7 @@ struct Tables {
     std::array<std::array<CodeWord, 64>, 2> terminating{};
     std::array<std::array<CodeWord, kLargestMakeUp / 64 + 1>, 2> makeUp{};
     std::array<std::vector<DecodeEntry>, 2> decode;
+    std::array<std::array<DecodeEntry, 1u << kPrimaryBits>, 2> primary{};
 
     Tables()
     {
@@ -216,9 +218,16 @@ struct Tables {
                 place(c);
             for (const SourceCode &c : sharedMakeUpCodes())
                 place(c);
+            // The EOL is a path of the tree too: up to eleven 0 bits lead somewhere in
+            // either colour. walk() meets it before reaching this leaf.
+            tree.add({kEolLeaf, "000000000001"});
             decode[colour].resize(1u << kDecodeBits);
             for (unsigned i = 0; i < (1u << kDecodeBits); ++i)
                 decode[colour][i] = tree.walk(i);
+            for (unsigned i = 0; i < (1u << kPrimaryBits); ++i) {
+                const DecodeEntry &e = decode[colour][i];
+                primary[colour][i] = e.length <= kPrimaryBits ? e : DecodeEntry{0, 0, Kind::Long};
+            }
         }
     }
 };
@@ -256,6 +265,11 @@ const CodeWord &makeUpCode(int colour, int run)
 const DecodeEntry *decodeTable(int colour)
 {
     return tables().decode[colour & 1].data();
+}
+
+const DecodeEntry *primaryTable(int colour)
+{
+    return tables().primary[colour & 1].data();
 }
 
 } // namespace tollvane::fax::codes

@@ -41,7 +41,7 @@ constexpr CodeWord kEol{0x800, 12};                   // eleven 0 bits and a 1
 // together with the number of bits that walk consumed.
 constexpr int kDecodeBits = 13;
 
-enum class Kind : std::uint8_t { Terminating, MakeUp, Eol, Fill, Bad };
+enum class Kind : std::uint8_t { Terminating, MakeUp, Eol, Fill, Bad, Long };
 
 struct DecodeEntry {
     std::uint16_t run = 0;
@@ -50,5 +50,11 @@ struct DecodeEntry {
 };
 
 const DecodeEntry *decodeTable(int colour); // 1 << kDecodeBits entries
+
+// A small first-level table, indexed by the next kPrimaryBits bits: the entry of the full
+// table wherever the walk ends within those bits, else Kind::Long (look in the full
+// table). Most code words are short, and this table stays in the fastest cache.
+constexpr int kPrimaryBits = 9;
+const DecodeEntry *primaryTable(int colour); // 1 << kPrimaryBits entries
 
 } // namespace tollvane::fax::codes

@@ -13,10 +13,15 @@ namespace tollvane::fax {
 
 namespace {
 constexpr unsigned kIndexMask = (1u << codes::kDecodeBits) - 1;
+constexpr unsigned kPrimaryMask = (1u << codes::kPrimaryBits) - 1;
 constexpr int kEolsForPageEnd = 3;
 } // namespace
 
-FaxLineDecoder::FaxLineDecoder(LineSink sink) : m_sink(std::move(sink)) {}
+FaxLineDecoder::FaxLineDecoder(LineSink sink)
+    : m_sink(std::move(sink)), m_tables{codes::decodeTable(codes::kWhite), codes::decodeTable(codes::kBlack)},
+      m_primary{codes::primaryTable(codes::kWhite), codes::primaryTable(codes::kBlack)}
+{
+}
 
 bool FaxLineDecoder::feed(const std::uint8_t *data, std::size_t size)
 {
@@ -56,93 +61,108 @@ void FaxLineDecoder::finish()
         decodeAvailable(true);
 }
 
-void FaxLineDecoder::decodeAvailable(bool atEnd)
-{
-    const codes::DecodeEntry *tables[2] = {codes::decodeTable(codes::kWhite),
-                                           codes::decodeTable(codes::kBlack)};
-    // Without more data to come, shorter code words may still be complete: the bits
-    // above m_count are 0, and an entry only counts when its length fits.
-    const int need = atEnd ? 1 : codes::kDecodeBits;
-    while (!m_ended && m_count >= need) {
-        switch (m_state) {
-        case State::SkipOnes: {
-            const int ones = std::countr_one(m_bits);
-            if (ones >= m_count) {
-                consume(m_count);
-                return;
-            }
-            consume(ones);
-            m_state = State::Code;
-            break;
-        }
-        case State::Fill: {
-            const int zeros = m_bits ? std::countr_zero(m_bits) : 64;
-            if (zeros >= m_count) {
-                consume(m_count);
-                return;
-            }
-            consume(zeros + 1);
-            m_state = State::Code;
-            endOfLine();
-            break;
-        }
-        case State::Code: {
-            const codes::DecodeEntry e = tables[m_colour][m_bits & kIndexMask];
-            if (e.length > m_count)
-                return; // incomplete code word at the end of the data
-            consume(e.length);
-            switch (e.kind) {
-            case codes::Kind::Terminating:
-                addRun(e.run, m_colour == codes::kBlack);
-                m_colour ^= 1;
-                break;
-            case codes::Kind::MakeUp:
-                addRun(e.run, m_colour == codes::kBlack);
-                break;
-            case codes::Kind::Eol:
-                endOfLine();
-                break;
-            case codes::Kind::Fill:
-                m_state = State::Fill;
-                break;
-            case codes::Kind::Bad:
-                ++m_counts.badCodes;
-                m_state = State::SkipOnes;
-                break;
-            }
-            break;
-        }
-        }
-    }
-}
-
-void FaxLineDecoder::addRun(int run, bool black)
+inline void FaxLineDecoder::addRun(int run, bool black)
 {
     m_eolsWithoutRun = 0;
     if (!m_seenEol) {
         ++m_counts.runsBeforeFirstEol;
         return;
     }
-    if (m_pos + run > kMaxLinePixels) {
+    const int pos = m_pos;
+    if (pos + run > kMaxLinePixels) {
         ++m_counts.runsIgnored;
         return;
     }
+    m_pos = pos + run;
     if (black && run > 0) {
-        const int end = m_pos + run;
-        const int first = m_pos >> 3;
+        const int end = pos + run;
+        const int first = pos >> 3;
         const int last = (end - 1) >> 3;
-        const std::uint8_t head = std::uint8_t(0xFF >> (m_pos & 7));
+        const std::uint8_t head = std::uint8_t(0xFF >> (pos & 7));
         const std::uint8_t tail = std::uint8_t(0xFF << (7 - ((end - 1) & 7)));
         if (first == last) {
             m_line[first] |= head & tail;
         } else {
             m_line[first] |= head;
-            std::memset(m_line.data() + first + 1, 0xFF, std::size_t(last - first - 1));
+            for (int i = first + 1; i < last; ++i)
+                m_line[i] = 0xFF;
             m_line[last] |= tail;
         }
-        m_dirtyBytes = std::max(m_dirtyBytes, last + 1);
+        if (last + 1 > m_dirtyBytes)
+            m_dirtyBytes = last + 1;
     }
-    m_pos += run;
+}
+
+void FaxLineDecoder::decodeAvailable(bool atEnd)
+{
+    // Without more data to come, shorter code words may still be complete: the bits
+    // above m_count are 0, and an entry only counts when its length fits.
+    const int need = atEnd ? 1 : codes::kDecodeBits;
+    // The hot state lives in locals; members are written back around every EOL, where
+    // the sink may look at nothing but the line, and on leaving.
+    std::uint64_t bits = m_bits;
+    int count = m_count;
+    int colour = m_colour;
+    while (!m_ended && count >= need) {
+        if (m_state == State::Code) {
+            codes::DecodeEntry e = m_primary[colour][bits & kPrimaryMask];
+            if (e.kind == codes::Kind::Long)
+                e = m_tables[colour][bits & kIndexMask];
+            if (e.length > count)
+                break; // incomplete code word at the end of the data
+            bits >>= e.length;
+            count -= e.length;
+            if (e.kind == codes::Kind::Terminating || e.kind == codes::Kind::MakeUp) {
+                addRun(e.run, colour == codes::kBlack);
+                if (e.kind == codes::Kind::Terminating)
+                    colour ^= 1;
+                continue;
+            }
+            if (e.kind == codes::Kind::Bad) {
+                ++m_counts.badCodes;
+                m_state = State::SkipOnes;
+                continue;
+            }
+            if (e.kind == codes::Kind::Fill)
+                m_state = State::Fill;
+            else {
+                m_bits = bits;
+                m_count = count;
+                endOfLine();
+                colour = codes::kWhite;
+                continue;
+            }
+        }
+        if (m_state == State::Fill) {
+            const int zeros = bits ? std::countr_zero(bits) : 64;
+            if (zeros >= count) {
+                bits = 0;
+                count = 0;
+                break;
+            }
+            bits = zeros + 1 >= 64 ? 0 : bits >> (zeros + 1);
+            count -= zeros + 1;
+            m_state = State::Code;
+            m_bits = bits;
+            m_count = count;
+            endOfLine();
+            colour = codes::kWhite;
+            continue;
+        }
+        // SkipOnes: after a bad code, 1 bits up to the next 0 are passed over.
+        const int ones = std::countr_one(bits);
+        if (ones >= count) {
+            bits = 0;
+            count = 0;
+            break;
+        }
+        bits >>= ones;
+        count -= ones;
+        m_state = State::Code;
+    }
+    m_bits = bits;
+    m_count = count;
+    m_colour = colour;
 }
 
 void FaxLineDecoder::endOfLine()

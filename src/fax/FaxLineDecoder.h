@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fax/FaxCodes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,15 +44,12 @@ private:
     enum class State { Code, SkipOnes, Fill };
 
     void decodeAvailable(bool atEnd);
-    void consume(int n)
-    {
-        m_bits = n >= 64 ? 0 : m_bits >> n;
-        m_count -= n;
-    }
     void addRun(int run, bool black);
     void endOfLine();
 
     LineSink m_sink;
+    const codes::DecodeEntry *m_tables[2];
+    const codes::DecodeEntry *m_primary[2];
     std::uint64_t m_bits = 0; // pending bits, next bit in bit 0; bits above m_count are 0
     int m_count = 0;
     State m_state = State::Code;

@@ -29,7 +29,7 @@ TEST(FaxCodes, EveryRunHasExactlyOneCodePerColour)
 
 // The decode tables against a direct reading of the code strings: for every 13-bit
 // window, the one code word that starts it, an EOL or fill after eleven 0 bits, or else a
-// bad code ending at the first bit no code word continues with.
+// bad code ending at the first bit that neither a code word nor the EOL continues with.
 TEST(FaxCodes, DecodeTableAcceptsAndRejectsExactlyTheCodeWords)
 {
     for (int colour : {kWhite, kBlack}) {
@@ -62,7 +62,7 @@ TEST(FaxCodes, DecodeTableAcceptsAndRejectsExactlyTheCodeWords)
             }
             std::size_t dead = 1;
             for (; dead <= bits.size(); ++dead) {
-                bool continues = false;
+                bool continues = std::string("000000000001").compare(0, dead, bits, 0, dead) == 0;
                 for (const std::string &w : words)
                     continues = continues || w.compare(0, dead, bits, 0, dead) == 0;
                 if (!continues)
@@ -71,6 +71,28 @@ TEST(FaxCodes, DecodeTableAcceptsAndRejectsExactlyTheCodeWords)
             EXPECT_EQ(e.kind, Kind::Bad);
             EXPECT_EQ(e.length, dead);
         }
+    }
+}
+
+TEST(FaxCodes, FirstLevelTableAgreesWithTheFullOne)
+{
+    for (int colour : {kWhite, kBlack}) {
+        const DecodeEntry *full = decodeTable(colour);
+        const DecodeEntry *primary = primaryTable(colour);
+        int direct = 0;
+        for (unsigned index = 0; index < (1u << kDecodeBits); ++index) {
+            const DecodeEntry &p = primary[index & ((1u << kPrimaryBits) - 1)];
+            const DecodeEntry &f = full[index];
+            if (p.kind == Kind::Long) {
+                EXPECT_GT(f.length, kPrimaryBits) << index;
+                continue;
+            }
+            ++direct;
+            EXPECT_EQ(p.kind, f.kind) << index;
+            EXPECT_EQ(p.run, f.run) << index;
+            EXPECT_EQ(p.length, f.length) << index;
+        }
+        EXPECT_GT(direct, (1 << kDecodeBits) / 2) << "most windows resolve in the first level";
     }
 }
 

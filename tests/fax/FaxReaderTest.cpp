@@ -412,3 +412,29 @@ TEST(FaxReader, HostilePagesEndCleanly)
 }
 
 } // namespace
+
+namespace {
+
+// Up to ten 0 bits are the start of an EOL in either colour, so "0000000001" is one bad
+// code of ten bits; decoding goes on with the next code word of the same colour.
+TEST(FaxReader, ZerosShortOfAnEolAreOneBadCode)
+{
+    for (int zeros : {8, 9, 10}) {
+        const QByteArray data = StreamBuilder()
+                                    .alignedEol()
+                                    .runs({100})
+                                    .bits(std::string(std::size_t(zeros), '0') + "1")
+                                    .code(codes::kBlack, 28)
+                                    .runs({1600})
+                                    .alignedEol()
+                                    .eol()
+                                    .eol()
+                                    .data();
+        const Decoded d = decodeBytes(recordPage({data}));
+        ASSERT_EQ(d.lines.size(), 1u) << zeros;
+        EXPECT_EQ(d.lines[0], lineWith({{100, 128}})) << zeros;
+        EXPECT_EQ(d.result.counts.badCodes, 1) << zeros;
+    }
+}
+
+} // namespace
