@@ -252,6 +252,16 @@ std::span<const SourceCode> sharedMakeUpCodes()
     return kSharedMakeUp;
 }
 
+const CodeWord *terminatingCodes(int colour)
+{
+    return tables().terminating[colour & 1].data();
+}
+
+const CodeWord *makeUpCodes(int colour)
+{
+    return tables().makeUp[colour & 1].data();
+}
+
 const CodeWord &terminatingCode(int colour, int run)
 {
     return tables().terminating[colour & 1][run & 63];

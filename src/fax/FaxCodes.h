@@ -30,6 +30,9 @@ struct CodeWord {
 
 constexpr int kLargestMakeUp = 2560;
 
+// The same as arrays: 64 terminating codes, and make-up codes indexed by run / 64 (1..40).
+const CodeWord *terminatingCodes(int colour);
+const CodeWord *makeUpCodes(int colour);
 const CodeWord &terminatingCode(int colour, int run); // run 0..63
 const CodeWord &makeUpCode(int colour, int run);      // run a multiple of 64, 64..2560
 constexpr CodeWord kEol{0x800, 12};                   // eleven 0 bits and a 1

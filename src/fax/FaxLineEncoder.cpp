@@ -14,7 +14,12 @@ namespace {
 // Appends code words LSB first to a byte buffer that is large enough.
 class BitSink {
 public:
-    explicit BitSink(std::uint8_t *out) : m_start(out), m_out(out) {}
+    explicit BitSink(std::uint8_t *out)
+        : m_start(out), m_out(out), m_terminating{codes::terminatingCodes(codes::kWhite),
+                                                  codes::terminatingCodes(codes::kBlack)},
+          m_makeUp{codes::makeUpCodes(codes::kWhite), codes::makeUpCodes(codes::kBlack)}
+    {
+    }
 
     void put(std::uint32_t bits, int length)
     {
@@ -31,15 +36,15 @@ public:
     void run(int colour, int length)
     {
         while (length > codes::kLargestMakeUp + 63) {
-            const codes::CodeWord &m = codes::makeUpCode(colour, codes::kLargestMakeUp);
+            const codes::CodeWord &m = m_makeUp[colour][codes::kLargestMakeUp / 64];
             put(m.bits, m.length);
             length -= codes::kLargestMakeUp;
         }
         if (length >= 64) {
-            const codes::CodeWord &m = codes::makeUpCode(colour, length & ~63);
+            const codes::CodeWord &m = m_makeUp[colour][length / 64];
             put(m.bits, m.length);
         }
-        const codes::CodeWord &t = codes::terminatingCode(colour, length & 63);
+        const codes::CodeWord &t = m_terminating[colour][length & 63];
         put(t.bits, t.length);
     }
 
@@ -59,12 +64,14 @@ public:
 private:
     std::uint8_t *m_start;
     std::uint8_t *m_out;
+    const codes::CodeWord *m_terminating[2];
+    const codes::CodeWord *m_makeUp[2];
     std::uint64_t m_acc = 0;
     int m_count = 0;
 };
 
 // Length of the run of pixels equal to `black` starting at `pos`, not reaching `end`.
-int spanFrom(const std::uint8_t *row, int rowBytes, int pos, int end, bool black)
+inline int spanFrom(const std::uint8_t *row, int rowBytes, int pos, int end, bool black)
 {
     const std::uint64_t flip = black ? ~std::uint64_t(0) : 0;
     const int start = pos;
