@@ -71,7 +71,8 @@ SipLineConfig parseSipLine(const ProviderConfig &config)
     if (line.name.isEmpty())
         line.name = config.section;
     line.registrar = normalizeSipUri(key(config, "registrar"));
-    line.user = key(config, "user");
+    if (!key(config, "user").isEmpty())
+        line.user = key(config, "user");
     line.authUser = key(config, "authuser");
     if (line.authUser.isEmpty())
         line.authUser = key(config, "auth user");
@@ -87,8 +88,6 @@ SipLineConfig parseSipLine(const ProviderConfig &config)
         line.outboundProxy = normalizeSipUri(key(config, "outbound proxy"));
 
     static const QRegularExpression userChars(QStringLiteral("^[A-Za-z0-9_.!~*'()&=+$,;?/%-]+$"));
-    if (line.user.isEmpty())
-        line.user = QStringLiteral("tollvane");
     if (!userChars.match(line.user).hasMatch())
         fail(config, QStringLiteral("user holds characters a SIP address cannot carry"));
     if (!line.registrar.isEmpty() && hostPortOf(line.registrar).isEmpty())

@@ -30,9 +30,9 @@ namespace tollvane::line::sip {
 enum class Transport { Udp, Tcp };
 
 struct SipLineConfig {
-    QString name;
+    QString name = QStringLiteral("SIP line");
     QString registrar; // "sip:host[:port]" or empty
-    QString user;
+    QString user = QStringLiteral("tollvane");
     QString authUser;
     QString password;
     QString domain; // host[:port] dialled numbers are sent to

@@ -313,7 +313,7 @@ void SipEngine::traceHandler(bool tx, enum sip_transp, const sa *, const sa *, c
 int SipEngine::authHandler(char **user, char **password, const char *, void *arg)
 {
     auto *self = static_cast<SipEngine *>(arg);
-    const QByteArray u = self->m_config.authUser.toUtf8();
+    const QByteArray u = (self->m_config.authUser.isEmpty() ? self->m_config.user : self->m_config.authUser).toUtf8();
     const QByteArray p = self->m_config.password.toUtf8();
     int err = str_dup(user, u.constData());
     err |= str_dup(password, p.constData());

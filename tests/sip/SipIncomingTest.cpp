@@ -1,0 +1,202 @@
+// sipp calls our SIP line: offering, rings, caller ID, answer, the caller's audio and
+// keys, and its BYE; then broken messages that must leave the line working.
+#include "SipPeer.h"
+
+#include "platform/Tick.h"
+
+#include <QElapsedTimer>
+
+using namespace tollvane::line;
+using namespace tollvane::line::sip;
+using namespace tollvane::line::sip::test;
+
+namespace {
+
+class SipIncoming : public SipLineFixture {
+protected:
+    // Waits for the offered call and keeps its handle.
+    bool offered(int timeoutMs = 10000)
+    {
+        const int at = waitCallState(CallStateBit::Offering, timeoutMs);
+        if (at < 0)
+            return false;
+        call = messages[std::size_t(at)].device;
+        return true;
+    }
+
+    QStringList callArgs(const QString &fromLine, const QString &idLine, int holdMs)
+    {
+        return {QStringLiteral("-key"), QStringLiteral("from_line"), fromLine,
+                QStringLiteral("-key"), QStringLiteral("id_line"),   idLine,
+                QStringLiteral("-key"), QStringLiteral("hold_ms"),   QString::number(holdMs),
+                QStringLiteral("-s"),   QStringLiteral("2000"),
+                QStringLiteral("127.0.0.1:%1").arg(ourPort)};
+    }
+};
+
+TEST_F(SipIncoming, AnsweredCallCarriesTheCallersAudioAndInBandKeysThenEndsWithBye)
+{
+    startLine({});
+    Sipp sipp;
+    // What the caller says: a 1 kHz tone, then the keys 1 and # in band.
+    std::vector<std::int16_t> said = tone(1000, 0.8);
+    append(said, tone(0, 0.3));
+    append(said, dtmf('1', 0.12));
+    append(said, tone(0, 0.2));
+    append(said, dtmf('#', 0.12));
+    append(said, tone(0, 0.5));
+    sipp.writeAudio(said);
+    sipp.start(QStringLiteral("uac_call.xml"),
+               callArgs(QStringLiteral("From: \"Alice Wong\" <sip:5551234@127.0.0.1>"), QStringLiteral("X-Test: none"),
+                        3500));
+
+    ASSERT_TRUE(offered()) << sipp.output().toStdString();
+    CallInfo info;
+    ASSERT_EQ(service->getCallInfo(call, &info), 0);
+    EXPECT_TRUE(info.mediaMode & MediaMode::AutomatedVoice);
+    EXPECT_TRUE(info.mediaMode & MediaMode::DataModem);
+    EXPECT_EQ(info.callerIdNumber, QStringLiteral("5551234"));
+    EXPECT_EQ(info.callerIdName, QStringLiteral("Alice Wong"));
+    EXPECT_EQ(info.callerIdFlags, CallerIdFlag::Address | CallerIdFlag::Name);
+    EXPECT_GE(waitMessage(LineMessageKind::CallInfo, CallInfoStateBit::CallerId), 0);
+    // The first ring is reported at once, while 180 Ringing goes out.
+    ASSERT_GE(waitMessage(LineMessageKind::LineDevState, LineDevStateBit::Ringing, 3000), 0);
+
+    const LineResult accepted = service->accept(call);
+    ASSERT_GT(accepted, 0);
+    ASSERT_TRUE(waitReply(accepted));
+    const LineResult answered = service->answer(call);
+    ASSERT_GT(answered, 0);
+    ASSERT_TRUE(waitReply(answered));
+    ASSERT_GE(waitCallState(CallStateBit::Connected), 0) << sipp.output().toStdString();
+    ASSERT_EQ(service->monitorDigits(call, DigitMode::Dtmf), 0);
+
+    ASSERT_GE(waitCallState(CallStateBit::Disconnected, 15000), 0) << sipp.output().toStdString();
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+
+    // The caller's tone arrived as it was sent: find the 1 kHz stretch in the recording.
+    bool heardTone = false;
+    for (std::size_t at = 0; at + 1600 <= recorded.size(); at += 160)
+        if (toneShare(recorded.data() + at, 1600, 1000) > 0.8)
+            heardTone = true;
+    EXPECT_TRUE(heardTone) << recorded.size() << " samples recorded";
+    EXPECT_EQ(digits(), (std::vector<char>{'1', '#'}));
+    const std::int64_t dropped = service->drop(call);
+    if (dropped > 0)
+        waitReply(LineResult(dropped));
+    EXPECT_EQ(service->deallocateCall(call), 0);
+}
+
+TEST_F(SipIncoming, RingsAreReportedLikeALineFirstAtOnceThenEveryFiveSeconds)
+{
+    startLine({});
+    Sipp sipp;
+    sipp.writeAudio(tone(0, 0.2));
+    sipp.start(QStringLiteral("uac_call.xml"),
+               callArgs(QStringLiteral("From: <sip:100@127.0.0.1>"), QStringLiteral("X-Test: none"), 300));
+    ASSERT_TRUE(offered()) << sipp.output().toStdString();
+    const int first = waitMessage(LineMessageKind::LineDevState, LineDevStateBit::Ringing, 3000);
+    ASSERT_GE(first, 0);
+    QElapsedTimer clock;
+    clock.start();
+    const int second = waitMessage(LineMessageKind::LineDevState, LineDevStateBit::Ringing, 8000, std::size_t(first) + 1);
+    ASSERT_GE(second, 0);
+    const qint64 gap = clock.elapsed();
+    EXPECT_GT(gap, 4000);
+    EXPECT_LT(gap, 7000);
+    EXPECT_EQ(messages[std::size_t(first)].param3, 1u);
+    EXPECT_EQ(messages[std::size_t(second)].param3, 2u);
+    const LineResult answered = service->answer(call);
+    ASSERT_TRUE(waitReply(answered));
+    ASSERT_GE(waitCallState(CallStateBit::Disconnected, 10000), 0);
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+}
+
+struct CallerIdCase {
+    const char *label;
+    const char *fromLine;
+    const char *idLine;
+    const char *number;
+    const char *name;
+    std::uint32_t flags;
+};
+
+class SipCallerId : public SipIncoming, public ::testing::WithParamInterface<CallerIdCase> {};
+
+TEST_P(SipCallerId, IsTakenFromTheHeaders)
+{
+    const CallerIdCase &c = GetParam();
+    startLine({});
+    Sipp sipp;
+    sipp.writeAudio(tone(0, 0.2));
+    sipp.start(QStringLiteral("uac_call.xml"),
+               callArgs(QString::fromUtf8(c.fromLine), QString::fromUtf8(c.idLine), 200));
+    ASSERT_TRUE(offered()) << sipp.output().toStdString();
+    CallInfo info;
+    ASSERT_EQ(service->getCallInfo(call, &info), 0);
+    EXPECT_EQ(info.callerIdNumber, QString::fromUtf8(c.number));
+    EXPECT_EQ(info.callerIdName, QString::fromUtf8(c.name));
+    EXPECT_EQ(info.callerIdFlags, c.flags);
+    ASSERT_TRUE(waitReply(service->answer(call)));
+    ASSERT_GE(waitCallState(CallStateBit::Disconnected, 10000), 0);
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, SipCallerId,
+    ::testing::Values(
+        CallerIdCase{"pai_over_from", "From: \"Front Desk\" <sip:200@127.0.0.1>",
+                     "P-Asserted-Identity: \"Zhang Wei\" <sip:+8613800138000@carrier.example>", "+8613800138000",
+                     "Zhang Wei", CallerIdFlag::Address | CallerIdFlag::Name},
+        CallerIdCase{"pai_number_only", "From: <sip:anonymous@anonymous.invalid>",
+                     "P-Asserted-Identity: <sip:02150001234@carrier.example>", "02150001234", "",
+                     CallerIdFlag::Address},
+        CallerIdCase{"anonymous_from", "From: \"Anonymous\" <sip:anonymous@anonymous.invalid>", "X-Test: none", "",
+                     "", CallerIdFlag::Blocked},
+        CallerIdCase{"privacy_id", "From: \"Li\" <sip:300@127.0.0.1>", "Privacy: id", "", "", CallerIdFlag::Blocked},
+        CallerIdCase{"chinese_name", "From: \"\xe7\x8e\x8b\xe8\x8a\xb3\" <sip:13912345678@127.0.0.1>",
+                     "X-Test: none", "13912345678", "\xe7\x8e\x8b\xe8\x8a\xb3",
+                     CallerIdFlag::Address | CallerIdFlag::Name}),
+    [](const ::testing::TestParamInfo<CallerIdCase> &info) { return std::string(info.param.label); });
+
+TEST_F(SipIncoming, Rfc4733KeysOfTheCallerAreReported)
+{
+    if (!isRoot())
+        GTEST_SKIP() << "sipp plays RFC 4733 captures through a raw socket, which needs root";
+    startLine({});
+    Sipp sipp;
+    sipp.start(QStringLiteral("uac_rfc4733.xml"), {QStringLiteral("-s"), QStringLiteral("2000"),
+                                                   QStringLiteral("127.0.0.1:%1").arg(ourPort)});
+    ASSERT_TRUE(offered()) << sipp.output().toStdString();
+    ASSERT_TRUE(waitReply(service->answer(call)));
+    ASSERT_GE(waitCallState(CallStateBit::Connected), 0);
+    ASSERT_EQ(service->monitorDigits(call, DigitMode::Dtmf), 0);
+    ASSERT_GE(waitCallState(CallStateBit::Disconnected, 15000), 0) << sipp.output().toStdString();
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+    EXPECT_EQ(digits(), (std::vector<char>{'1', '#'}));
+}
+
+TEST_F(SipIncoming, BrokenMessagesAreRefusedAndTheNextCallStillWorks)
+{
+    startLine({});
+    Sipp sipp;
+    sipp.start(QStringLiteral("uac_malformed.xml"), {QStringLiteral("-s"), QStringLiteral("2000"),
+                                                     QStringLiteral("127.0.0.1:%1").arg(ourPort)});
+    ASSERT_TRUE(offered(20000)) << sipp.output().toStdString();
+    CallInfo info;
+    ASSERT_EQ(service->getCallInfo(call, &info), 0);
+    // The unreadable P-Asserted-Identity is passed over for From.
+    EXPECT_EQ(info.callerIdNumber, QStringLiteral("6001"));
+    EXPECT_EQ(info.callerIdName, QStringLiteral("Good \"Caller\""));
+    ASSERT_TRUE(waitReply(service->answer(call)));
+    ASSERT_GE(waitCallState(CallStateBit::Connected), 0);
+    ASSERT_GE(waitCallState(CallStateBit::Disconnected, 10000), 0);
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+    // Only the good call reached the application.
+    int offers = 0;
+    for (const LineMessage &m : messages)
+        offers += m.kind == LineMessageKind::CallState && m.param1 == CallStateBit::Offering;
+    EXPECT_EQ(offers, 1);
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// Registration against a sipp registrar that challenges with 401 and grants a short
+// lifetime, so the refresh comes within the test.
+#include "SipPeer.h"
+
+#include <QtGlobal>
+
+using namespace tollvane::line;
+using namespace tollvane::line::sip;
+using namespace tollvane::line::sip::test;
+
+namespace {
+
+QStringList g_warnings;
+
+void keepWarnings(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_warnings << text;
+}
+
+class SipRegister : public SipLineFixture {
+protected:
+    void TearDown() override
+    {
+        SipLineFixture::TearDown(); // the un-REGISTER goes out while warnings are still kept
+        qInstallMessageHandler(nullptr);
+    }
+};
+
+TEST_F(SipRegister, DigestChallengeIsAnsweredAndTheRegistrationRefreshed)
+{
+    const QString password = QStringLiteral("s3cr&t;pa ss");
+    Sipp sipp;
+    sipp.start(QStringLiteral("uas_register.xml"), {QStringLiteral("-key"), QStringLiteral("password"), password});
+    g_warnings.clear();
+    qInstallMessageHandler(keepWarnings);
+    SipLineConfig config;
+    config.user = QStringLiteral("alice");
+    config.authUser = QStringLiteral("alice");
+    config.password = password;
+    config.registrar = QStringLiteral("sip:127.0.0.1:%1").arg(sipp.port());
+    config.domain = QStringLiteral("127.0.0.1:%1").arg(sipp.port());
+    startLine(config);
+    ASSERT_GE(waitMessage(LineMessageKind::LineDevState, LineDevStateBit::InService, 10000), 0)
+        << sipp.output().toStdString();
+    EXPECT_TRUE(provider->registered());
+    ASSERT_TRUE(pumpUntil([&] { return provider->stats().registrations >= 2; }, 10000))
+        << "no refresh: " << sipp.output().toStdString();
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+    for (const QString &w : g_warnings)
+        EXPECT_FALSE(w.contains(password)) << w.toStdString();
+}
+
+TEST_F(SipRegister, AWrongPasswordLeavesTheLineOutOfServiceAndIsNeverPrinted)
+{
+    Sipp sipp;
+    sipp.start(QStringLiteral("uas_register.xml"), {QStringLiteral("-key"), QStringLiteral("password"),
+                                                    QStringLiteral("right-one")});
+    g_warnings.clear();
+    qInstallMessageHandler(keepWarnings);
+    SipLineConfig config;
+    config.user = QStringLiteral("alice");
+    config.password = QStringLiteral("wrong-one-7731");
+    config.registrar = QStringLiteral("sip:127.0.0.1:%1").arg(sipp.port());
+    config.domain = QStringLiteral("127.0.0.1:%1").arg(sipp.port());
+    startLine(config);
+    ASSERT_GE(waitMessage(LineMessageKind::LineDevState, LineDevStateBit::OutOfService, 10000), 0)
+        << sipp.output().toStdString();
+    EXPECT_FALSE(provider->registered());
+    sipp.finish();
+    ASSERT_FALSE(g_warnings.isEmpty());
+    for (const QString &w : g_warnings)
+        EXPECT_FALSE(w.contains(QLatin1String("wrong-one-7731"))) << w.toStdString();
+}
+
+} // namespace
