@@ -46,13 +46,15 @@ Taboutfrm::Taboutfrm(QWidget *parent)
     title.setBold(true);
     Label1->setFont(title);
     Label2 = new QLabel(QStringLiteral("版本 %1").arg(QStringLiteral(TOLLVANE_VERSION)), this);
-    Label3 = new QLabel(QStringLiteral("自动应答、来电显示、电话录音、通讯录与传真。\n问题与建议请联系："), this);
+    Label3 =
+        new QLabel(QStringLiteral("自动应答、来电显示、电话录音、通讯录与传真。\n问题与建议请联系："), this);
     Label4 = new QLabel(QStringLiteral(TOLLVANE_CONTACT_MAIL), this);
     Label5 = new QLabel(QStringLiteral(TOLLVANE_HOMEPAGE), this);
     const struct {
         QLabel *label;
         const char *name;
-    } labels[] = {{Label1, "Label1"}, {Label2, "Label2"}, {Label3, "Label3"}, {Label4, "Label4"}, {Label5, "Label5"}};
+    } labels[] = {
+        {Label1, "Label1"}, {Label2, "Label2"}, {Label3, "Label3"}, {Label4, "Label4"}, {Label5, "Label5"}};
     for (const auto &l : labels) {
         l.label->setObjectName(QString::fromLatin1(l.name));
         layout->addWidget(l.label);
@@ -69,13 +71,25 @@ Taboutfrm::Taboutfrm(QWidget *parent)
     setFixedSize(sizeHint().expandedTo(QSize(320, 200)));
 }
 
-void Taboutfrm::Label4Click() { QDesktopServices::openUrl(m_mailUrl); }
+void Taboutfrm::Label4Click()
+{
+    QDesktopServices::openUrl(m_mailUrl);
+}
 
-void Taboutfrm::Label5Click() { QDesktopServices::openUrl(m_webUrl); }
+void Taboutfrm::Label5Click()
+{
+    QDesktopServices::openUrl(m_webUrl);
+}
 
-void Taboutfrm::LinkMouseEnter(QLabel *link) { colour(link, Qt::green); }
+void Taboutfrm::LinkMouseEnter(QLabel *link)
+{
+    colour(link, Qt::green);
+}
 
-void Taboutfrm::LinkMouseLeave(QLabel *link) { colour(link, Qt::red); }
+void Taboutfrm::LinkMouseLeave(QLabel *link)
+{
+    colour(link, Qt::red);
+}
 
 bool Taboutfrm::eventFilter(QObject *watched, QEvent *event)
 {

@@ -8,7 +8,10 @@
 #include "records/ui/Tsetfrm.h"
 #include "voiceconv/ui/TPcmcovfrm.h"
 
+#include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
+#include <QWindow>
 
 namespace tollvane::app {
 
@@ -25,11 +28,46 @@ template <typename W, typename... Args> W *AppWindows::create(Args &&...args)
     return raw;
 }
 
-AppWindows::AppWindows()
+AppWindows::AppWindows(Creation creation)
 {
-    // The program's window order. The caller-ID, review, fax and music list windows
-    // take their places in it as they are built.
     mainfrm = create<Tmainfrm>();
+    if (creation == Creation::AllNow)
+        createRemaining();
+}
+
+void AppWindows::showMainWindow()
+{
+    // Once the main window is on the screen, the rest are made in the next turn of the
+    // event loop, before any input is handled.
+    struct FirstExpose : QObject {
+        AppWindows *windows;
+        explicit FirstExpose(AppWindows *w) : windows(w) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+                watched->removeEventFilter(this);
+                QTimer::singleShot(0, windows->mainfrm, [w = windows] { w->createRemaining(); });
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    if (m_remainingMade) {
+        mainfrm->show();
+        return;
+    }
+    mainfrm->winId();
+    mainfrm->windowHandle()->installEventFilter(new FirstExpose(this));
+    mainfrm->show();
+}
+
+void AppWindows::createRemaining()
+{
+    if (m_remainingMade)
+        return;
+    m_remainingMade = true;
+    // The program's window order after the main window. The caller-ID, review, fax
+    // and music list windows take their places in it as they are built.
     departfrm = create<contacts::ui::Tdepartfrm>();
     aboutfrm = create<Taboutfrm>();
     auto *settings = create<records::Tsetfrm>();

@@ -15,7 +15,11 @@ class Tmainfrm;
 class Taboutfrm;
 
 struct AppWindows {
-    AppWindows();
+    enum class Creation {
+        AllNow,        // every window before the constructor returns
+        AfterMainShown // the main window now, the others once it is on the screen
+    };
+    explicit AppWindows(Creation creation = Creation::AllNow);
     ~AppWindows();
     AppWindows(const AppWindows &) = delete;
     AppWindows &operator=(const AppWindows &) = delete;
@@ -36,6 +40,13 @@ struct AppWindows {
     QWidget *outlogfrm = nullptr;
     QWidget *Pcmcovfrm = nullptr;
 
+    // Shows the main window; with AfterMainShown the other windows follow as soon as
+    // it is on the screen, so the user sees it without waiting for windows that are
+    // hidden anyway.
+    void showMainWindow();
+    // Makes the windows after the main one, in order (once).
+    void createRemaining();
+
     // Every window in creation order (the ones this build has).
     std::vector<QWidget *> inOrder() const { return m_order; }
 
@@ -43,6 +54,7 @@ private:
     template <typename W, typename... Args> W *create(Args &&...args);
     std::vector<std::unique_ptr<QWidget>> m_owned; // creation order
     std::vector<QWidget *> m_order;
+    bool m_remainingMade = false;
 };
 
 } // namespace tollvane::app

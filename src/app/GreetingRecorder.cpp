@@ -60,7 +60,10 @@ GreetingRecorder::GreetingRecorder(QWidget *parent) : QDialog(parent)
     updateButtons();
 }
 
-GreetingRecorder::~GreetingRecorder() { stopAll(); }
+GreetingRecorder::~GreetingRecorder()
+{
+    stopAll();
+}
 
 void GreetingRecorder::RecordClick()
 {
@@ -72,9 +75,9 @@ void GreetingRecorder::RecordClick()
         return;
     }
     if (!microphone.isFormatSupported(lineFormat())) {
-        QMessageBox::warning(this, QStringLiteral("提示："),
-                             QStringLiteral("麦克风“%1”不支持 8000 Hz、16 位、单声道录音。")
-                                 .arg(microphone.description()));
+        QMessageBox::warning(
+            this, QStringLiteral("提示："),
+            QStringLiteral("麦克风“%1”不支持 8000 Hz、16 位、单声道录音。").arg(microphone.description()));
         return;
     }
     m_pcm.clear();
@@ -117,15 +120,19 @@ void GreetingRecorder::PlayClick()
 void GreetingRecorder::SaveClick()
 {
     stopAll();
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存留言"), QStringLiteral("留言.wav"),
-                                                      QStringLiteral("MODEM语音（*.WAV）(*.wav)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("保存留言"), QStringLiteral("留言.wav"),
+                                     QStringLiteral("MODEM语音（*.WAV）(*.wav)"));
     if (path.isEmpty())
         return;
     saveTo(path);
     stateLabel->setText(QStringLiteral("留言已保存到 %1，可在“参数设置”中选作播放语音。").arg(path));
 }
 
-void GreetingRecorder::saveTo(const QString &path) { writeGreetingWave(path, m_pcm); }
+void GreetingRecorder::saveTo(const QString &path)
+{
+    writeGreetingWave(path, m_pcm);
+}
 
 void GreetingRecorder::setRecordingForTesting(const QByteArray &pcm)
 {

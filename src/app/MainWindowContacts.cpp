@@ -22,7 +22,10 @@ QTreeWidgetItem *selectedRow(const QTreeWidget *list)
     return rows.isEmpty() ? nullptr : rows.first();
 }
 
-bool outgoingCallRunning(int callMode) { return callMode == cmDialing || callMode == cmOutgoingConnected; }
+bool outgoingCallRunning(int callMode)
+{
+    return callMode == cmDialing || callMode == cmOutgoingConnected;
+}
 } // namespace
 
 void Tmainfrm::connectContactPanes()
@@ -38,7 +41,10 @@ void Tmainfrm::connectContactPanes()
             [this] { guarded([this] { ListView2Change(); }); });
 }
 
-void Tmainfrm::TreeView1Click() { TreeView1Change(); }
+void Tmainfrm::TreeView1Click()
+{
+    TreeView1Change();
+}
 
 void Tmainfrm::TreeView1Change()
 {
@@ -54,7 +60,10 @@ void Tmainfrm::TreeView1Change()
     contacts::FillGroupContacts(node->text(0), rows);
 }
 
-void Tmainfrm::ListView1Click() { ListView1Change(); }
+void Tmainfrm::ListView1Click()
+{
+    ListView1Change();
+}
 
 void Tmainfrm::ListView1Change()
 {
@@ -73,7 +82,10 @@ void Tmainfrm::showContactNumbers(QTreeWidgetItem *contact)
     pp->setText(name);
 }
 
-void Tmainfrm::ListView2Click() { ListView2Change(); }
+void Tmainfrm::ListView2Click()
+{
+    ListView2Change();
+}
 
 void Tmainfrm::ListView2Change()
 {
@@ -88,13 +100,25 @@ void Tmainfrm::copyNumber(QTreeWidgetItem *row)
     Edit1->setText(row->text(1));
 }
 
-void Tmainfrm::ListView1MouseDown(const QPoint &globalPos) { ppp->popup(globalPos); }
+void Tmainfrm::ListView1MouseDown(const QPoint &globalPos)
+{
+    ppp->popup(globalPos);
+}
 
-void Tmainfrm::inRecordsClick() { openWindow(m_links.logfrm, false, QStringLiteral("来电日志信息")); }
+void Tmainfrm::inRecordsClick()
+{
+    openWindow(m_links.logfrm, false, QStringLiteral("来电日志信息"));
+}
 
-void Tmainfrm::outRecordsClick() { openWindow(m_links.outlogfrm, false, QStringLiteral("去电日志信息")); }
+void Tmainfrm::outRecordsClick()
+{
+    openWindow(m_links.outlogfrm, false, QStringLiteral("去电日志信息"));
+}
 
-void Tmainfrm::Edit1DblClick() { openWindow(m_links.findfrm, false, QStringLiteral("号码查寻")); }
+void Tmainfrm::Edit1DblClick()
+{
+    openWindow(m_links.findfrm, false, QStringLiteral("号码查寻"));
+}
 
 void Tmainfrm::Splitter1Moved()
 {

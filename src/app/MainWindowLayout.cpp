@@ -36,17 +36,19 @@ QTimer *makeTimer(QObject *owner, const char *name, int intervalMs)
     return timer;
 }
 
-contacts::ui::ReportList *makeReportList(QWidget *parent, const char *name, const QString &first, int firstWidth,
-                                         const QString &second)
+contacts::ui::ReportList *makeReportList(QWidget *parent, const char *name, const QString &first,
+                                         int firstWidth, const QString &second)
 {
-    auto *list = new contacts::ui::ReportList({first, second}, {.gridLines = false, .checkBoxes = false}, parent);
+    auto *list =
+        new contacts::ui::ReportList({first, second}, {.gridLines = false, .checkBoxes = false}, parent);
     list->setObjectName(QString::fromLatin1(name));
     list->header()->resizeSection(0, firstWidth);
     return list;
 }
 } // namespace
 
-Tmainfrm::Tmainfrm(QWidget *parent, const QString &settingsPath) : QMainWindow(parent), m_settingsPath(settingsPath)
+Tmainfrm::Tmainfrm(QWidget *parent, const QString &settingsPath)
+    : QMainWindow(parent), m_settingsPath(settingsPath)
 {
     setObjectName(QStringLiteral("mainfrm"));
     setWindowTitle(QStringLiteral("Tollvane"));
@@ -147,7 +149,8 @@ void Tmainfrm::buildLayout()
     leftLayout->addWidget(GroupBox2);
 
     // Middle: the contacts of the selected group, sorted by name.
-    ListView1 = makeReportList(Splitter1, "ListView1", QStringLiteral("  姓    名"), 100, QStringLiteral("备注信息"));
+    ListView1 =
+        makeReportList(Splitter1, "ListView1", QStringLiteral("  姓    名"), 100, QStringLiteral("备注信息"));
     ListView1->viewport()->installEventFilter(this);
 
     // Right column: the numbers of the selected contact and its name.
@@ -213,12 +216,12 @@ void Tmainfrm::buildToolbar()
         bool groupEnd;
     };
     const Button buttons[] = {
-        {&ToolButton1, "ToolButton1", QStringLiteral("开始呼叫"), QStringLiteral("开始呼叫"), ToolIcon::StartCall,
-         &Tmainfrm::ToolButton1Click, false},
+        {&ToolButton1, "ToolButton1", QStringLiteral("开始呼叫"), QStringLiteral("开始呼叫"),
+         ToolIcon::StartCall, &Tmainfrm::ToolButton1Click, false},
         {&ToolButton2, "ToolButton2", QStringLiteral("挂断呼叫"), QString(), ToolIcon::HangUp,
          &Tmainfrm::ToolButton2Click, false},
-        {&cmdrec, "cmdrec", QStringLiteral("立即录音"), QStringLiteral("通话时即时录音键"), ToolIcon::RecordNow,
-         &Tmainfrm::cmdrecClick, true},
+        {&cmdrec, "cmdrec", QStringLiteral("立即录音"), QStringLiteral("通话时即时录音键"),
+         ToolIcon::RecordNow, &Tmainfrm::cmdrecClick, true},
         {&ToolButton3, "ToolButton3", QStringLiteral("参数设置"), QString(), ToolIcon::Settings,
          &Tmainfrm::ToolButton3Click, false},
         {&ToolButton8, "ToolButton8", QStringLiteral("分组管理"), QString(), ToolIcon::Groups,
@@ -250,7 +253,8 @@ void Tmainfrm::buildToolbar()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         const auto handler = b.handler;
-        connect(button, &QToolButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        connect(button, &QToolButton::clicked, this,
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
         ToolBar1->addWidget(button);
         if (b.groupEnd)
             ToolBar1->addSeparator();
@@ -277,8 +281,14 @@ void Tmainfrm::centreOnDesktop()
     move(desk.center() - QPoint(kWidth / 2, kHeight / 2));
 }
 
-void Tmainfrm::setStatus(const QString &text) { m_statusText->setText(text); }
+void Tmainfrm::setStatus(const QString &text)
+{
+    m_statusText->setText(text);
+}
 
-QString Tmainfrm::status() const { return m_statusText->text(); }
+QString Tmainfrm::status() const
+{
+    return m_statusText->text();
+}
 
 } // namespace tollvane::app

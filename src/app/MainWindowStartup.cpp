@@ -11,11 +11,11 @@
 #include "records/SettingsValues.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QShowEvent>
 #include <QTimer>
 #include <QTreeWidget>
-
 
 namespace tollvane::app {
 namespace {
@@ -53,10 +53,12 @@ void Tmainfrm::applyModemSettings()
     if (ini.readString(kModem, kSettle, kSettleDefault) != QLatin1String("1"))
         return;
     // In this order; a value that does not convert stops here with the earlier ones applied.
-    SilenceFilter = static_cast<std::int16_t>(settingToInteger(ini.readString(kModem, kSpass, kSpassDefault)));
+    SilenceFilter =
+        static_cast<std::int16_t>(settingToInteger(ini.readString(kModem, kSpass, kSpassDefault)));
     ApdTapiDevice1->SetSelectedDevice(ini.readString(kModem, kName, kNameDefault));
     ApdTapiDevice1->SetSoundCardMonitor(settingToBoolean(ini.readString(kModem, kVcast, kVcastDefault)));
-    ApdTapiDevice1->AnswerOnRing = static_cast<std::uint8_t>(settingToInteger(ini.readString(kModem, kRingNum, kRingNumDefault)));
+    ApdTapiDevice1->AnswerOnRing =
+        static_cast<std::uint8_t>(settingToInteger(ini.readString(kModem, kRingNum, kRingNumDefault)));
     GreetingFile = ini.readString(kModem, kWaveFile, kWaveFileDefault);
 }
 
@@ -85,6 +87,8 @@ void Tmainfrm::closeEvent(QCloseEvent *event)
 {
     guarded([this] { FormClose(); });
     QMainWindow::closeEvent(event);
+    // The main form's close ends the program, also while other windows are open.
+    QCoreApplication::quit();
 }
 
 void Tmainfrm::FormClose()
@@ -95,7 +99,10 @@ void Tmainfrm::FormClose()
     Timer1->stop();
 }
 
-void Tmainfrm::Delay(std::uint32_t ms) { tollvane::Delay(ms); }
+void Tmainfrm::Delay(std::uint32_t ms)
+{
+    tollvane::Delay(ms);
+}
 
 QString Tmainfrm::songfile(const QString &key) const
 {

@@ -20,7 +20,10 @@ namespace {
 // Runs a nested event loop until `window` is hidden, the way a modal form is shown.
 class HideWatcher : public QObject {
 public:
-    HideWatcher(QWidget *window, QEventLoop *loop) : m_window(window), m_loop(loop) { window->installEventFilter(this); }
+    HideWatcher(QWidget *window, QEventLoop *loop) : m_window(window), m_loop(loop)
+    {
+        window->installEventFilter(this);
+    }
     ~HideWatcher() override
     {
         if (m_window)
@@ -73,9 +76,15 @@ void Tmainfrm::openWindow(QWidget *window, bool modal, const QString &what)
     window->activateWindow();
 }
 
-void Tmainfrm::ToolButton3Click() { openWindow(m_links.setfrm, true, QStringLiteral("参数设置")); }
+void Tmainfrm::ToolButton3Click()
+{
+    openWindow(m_links.setfrm, true, QStringLiteral("参数设置"));
+}
 
-void Tmainfrm::ToolButton8Click() { openWindow(m_links.departfrm, true, QStringLiteral("分组标签")); }
+void Tmainfrm::ToolButton8Click()
+{
+    openWindow(m_links.departfrm, true, QStringLiteral("分组标签"));
+}
 
 void Tmainfrm::ToolButton4Click()
 {
@@ -113,11 +122,20 @@ void Tmainfrm::ToolButton7Click()
     m_greetingRecorder->activateWindow();
 }
 
-void Tmainfrm::ToolButton17Click() { openWindow(m_links.pcmcovfrm, true, QStringLiteral("语音格式转换")); }
+void Tmainfrm::ToolButton17Click()
+{
+    openWindow(m_links.pcmcovfrm, true, QStringLiteral("语音格式转换"));
+}
 
-void Tmainfrm::ToolButton6Click() { openWindow(m_links.voicefrm, false, QStringLiteral("录音回顾")); }
+void Tmainfrm::ToolButton6Click()
+{
+    openWindow(m_links.voicefrm, false, QStringLiteral("录音回顾"));
+}
 
-void Tmainfrm::ToolButton5Click() { openWindow(m_links.aboutfrm, true, QStringLiteral("关于软件")); }
+void Tmainfrm::ToolButton5Click()
+{
+    openWindow(m_links.aboutfrm, true, QStringLiteral("关于软件"));
+}
 
 void Tmainfrm::ToolButton14Click()
 {

@@ -131,12 +131,19 @@ void draw(QPainter &p, ToolIcon which)
         p.drawEllipse(QRectF(14, 8, 4, 4));
         p.drawRect(QRectF(14, 14, 4, 10));
         break;
-    case ToolIcon::Instructions:
+    case ToolIcon::Instructions: {
         document(p, QRectF(6, 3, 20, 26));
-        p.setPen(QPen(QColor(200, 40, 40), 2.5));
-        p.setFont(QFont(QStringLiteral("Sans"), 14, QFont::Bold));
-        p.drawText(QRectF(6, 3, 20, 26), Qt::AlignCenter, QStringLiteral("?"));
+        // A question mark drawn as strokes: no font is needed to make the toolbar.
+        p.setPen(QPen(QColor(200, 40, 40), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath mark;
+        mark.moveTo(12, 12);
+        mark.cubicTo(12, 6, 21, 6, 21, 11);
+        mark.cubicTo(21, 15, 16, 15, 16, 19);
+        p.drawPath(mark);
+        p.drawPoint(QPointF(16, 23.5));
         break;
+    }
     case ToolIcon::Exit:
         p.setPen(QPen(QColor(90, 60, 30), 1.5));
         p.setBrush(QColor(170, 120, 70));

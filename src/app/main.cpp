@@ -1,4 +1,5 @@
 #include "app/AppWindows.h"
+#include "app/LineProviders.h"
 #include "app/MainWindow.h"
 #include "line/ui/TDeviceSelectionForm.h"
 #include "platform/ErrorReport.h"
@@ -142,8 +143,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    tollvane::app::registerLineProviders();
     tollvane::line::installDeviceSelectionDialog();
-    tollvane::app::AppWindows windows;
-    windows.mainfrm->show();
+    tollvane::app::AppWindows windows(tollvane::app::AppWindows::Creation::AfterMainShown);
+    windows.showMainWindow();
     return app.exec();
 }

@@ -13,7 +13,10 @@ std::function<QDateTime()> &clock()
     return instance;
 }
 
-QDateTime now() { return clock() ? clock()() : QDateTime::currentDateTime(); }
+QDateTime now()
+{
+    return clock() ? clock()() : QDateTime::currentDateTime();
+}
 
 [[noreturn]] void raise(const QFile &file)
 {
@@ -21,9 +24,15 @@ QDateTime now() { return clock() ? clock()() : QDateTime::currentDateTime(); }
 }
 } // namespace
 
-QString logTimestamp(const QDateTime &when) { return datetime::shortDateLongTime(when); }
+QString logTimestamp(const QDateTime &when)
+{
+    return datetime::shortDateLongTime(when);
+}
 
-void setLogClockForTesting(std::function<QDateTime()> c) { clock() = std::move(c); }
+void setLogClockForTesting(std::function<QDateTime()> c)
+{
+    clock() = std::move(c);
+}
 
 QByteArray formatLogLine(const QString &timestamp, const QString &name, const QString &number)
 {

@@ -41,7 +41,8 @@ private:
 // A main window in a fresh program folder on scripted lines.
 class MainWindowTest : public ::testing::Test {
 protected:
-    explicit MainWindowTest(std::vector<line::ProviderLine> lines = {line::testing::ScriptedProvider::defaultLine()})
+    explicit MainWindowTest(
+        std::vector<line::ProviderLine> lines = {line::testing::ScriptedProvider::defaultLine()})
         : m_lines(std::move(lines))
     {
     }

@@ -28,12 +28,14 @@ class PanesTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        WorkFolder::write(QStringLiteral("phoneset.ini"), gbk::encode(QStringLiteral("[depart]\r\npart0=家人\r\npart1=同事\r\n")));
-        WorkFolder::write(QStringLiteral("kqd2005.txl"),
-                          contactBytes(QStringLiteral("王五"), QStringLiteral("同事"), QStringLiteral("222"),
-                                       QStringLiteral("13922222222"), QStringLiteral("楼下")) +
-                              contactBytes(QStringLiteral("张三"), QStringLiteral("家人"), QStringLiteral("111")) +
-                              contactBytes(QStringLiteral("李四"), QStringLiteral("家人"), QStringLiteral("333")));
+        WorkFolder::write(QStringLiteral("phoneset.ini"),
+                          gbk::encode(QStringLiteral("[depart]\r\npart0=家人\r\npart1=同事\r\n")));
+        WorkFolder::write(
+            QStringLiteral("kqd2005.txl"),
+            contactBytes(QStringLiteral("王五"), QStringLiteral("同事"), QStringLiteral("222"),
+                         QStringLiteral("13922222222"), QStringLiteral("楼下")) +
+                contactBytes(QStringLiteral("张三"), QStringLiteral("家人"), QStringLiteral("111")) +
+                contactBytes(QStringLiteral("李四"), QStringLiteral("家人"), QStringLiteral("333")));
     }
 
     // Selects the tree node with this text.
@@ -83,8 +85,11 @@ TEST_F(PanesTest, ContactAndNumberFollowTheSelectionUnlessAnOutgoingCallRuns)
     const struct {
         int callMode;
         bool follows;
-    } cases[] = {{app::cmAnswered, true}, {app::cmDialing, false}, {app::cmOutgoingConnected, false},
-                 {app::cmWaiting, true},  {app::cmReleased, true}};
+    } cases[] = {{app::cmAnswered, true},
+                 {app::cmDialing, false},
+                 {app::cmOutgoingConnected, false},
+                 {app::cmWaiting, true},
+                 {app::cmReleased, true}};
     for (const auto &c : cases) {
         app::Tmainfrm &w = createMain();
         selectGroup(w, QStringLiteral("所有号码"));

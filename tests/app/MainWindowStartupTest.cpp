@@ -85,8 +85,9 @@ TEST_F(StartupTest, ComponentsKeepTheirDesignSettings)
 
 TEST_F(StartupTest, SettleZeroAppliesNoModemKey)
 {
-    WorkFolder::write(QStringLiteral("phoneset.ini"), "[MODEM]\r\nsettle=0\r\nspass=1\r\nname=Other\r\nvcast=1\r\n"
-                                                      "ringnum=2\r\nwavefile=mine.wav\r\n");
+    WorkFolder::write(QStringLiteral("phoneset.ini"),
+                      "[MODEM]\r\nsettle=0\r\nspass=1\r\nname=Other\r\nvcast=1\r\n"
+                      "ringnum=2\r\nwavefile=mine.wav\r\n");
     app::Tmainfrm &w = createMain();
     EXPECT_EQ(w.SilenceFilter, 0);
     EXPECT_TRUE(w.ApdTapiDevice1->SelectedDevice().isEmpty());
@@ -108,19 +109,27 @@ TEST_F(StartupTest, ModemKeysApplyInOrderUpToTheFirstBadValue)
         QString error;
     };
     const Case cases[] = {
-        {"every key", "spass=1\r\nname=Scripted Line 1\r\nvcast=1\r\nringnum=3\r\nwavefile=hello.wav\r\n", 1,
-         "Scripted Line 1", true, 3, "hello.wav", {}},
+        {"every key",
+         "spass=1\r\nname=Scripted Line 1\r\nvcast=1\r\nringnum=3\r\nwavefile=hello.wav\r\n",
+         1,
+         "Scripted Line 1",
+         true,
+         3,
+         "hello.wav",
+         {}},
         {"only settle: the defaults", "", 0, "aa", false, 0, "ask.wav", {}},
         {"settle must be exactly 1", "", 0, "", false, 6, "", {}},
         {"bad spass: nothing applied", "spass=x\r\nname=N\r\nringnum=2\r\n", 0, "", false, 6, "",
          "'x' is not a valid integer value"},
-        {"bad vcast: spass and name applied", "spass=1\r\nname=N\r\nvcast=maybe\r\nringnum=2\r\nwavefile=w.wav\r\n",
-         1, "N", false, 6, "", "'maybe' is not a valid boolean value"},
-        {"bad ringnum: the greeting is not read", "vcast=TRUE\r\nringnum=two\r\nwavefile=w.wav\r\n", 0, "aa", true,
-         6, "", "'two' is not a valid integer value"},
+        {"bad vcast: spass and name applied",
+         "spass=1\r\nname=N\r\nvcast=maybe\r\nringnum=2\r\nwavefile=w.wav\r\n", 1, "N", false, 6, "",
+         "'maybe' is not a valid boolean value"},
+        {"bad ringnum: the greeting is not read", "vcast=TRUE\r\nringnum=two\r\nwavefile=w.wav\r\n", 0, "aa",
+         true, 6, "", "'two' is not a valid integer value"},
     };
     for (const Case &c : cases) {
-        const QByteArray settle = QByteArray(c.what) == "settle must be exactly 1" ? "settle= 1x\r\n" : "settle=1\r\n";
+        const QByteArray settle =
+            QByteArray(c.what) == "settle must be exactly 1" ? "settle= 1x\r\n" : "settle=1\r\n";
         WorkFolder::write(QStringLiteral("phoneset.ini"), "[MODEM]\r\n" + settle + c.modem);
         m_lines.errors.clear();
         app::Tmainfrm &w = createMain();
@@ -179,8 +188,8 @@ TEST_F(StartupTest, SongFileAndDialPrefixReadAtTheMomentOfUse)
 class NoVoiceStartupTest : public MainWindowTest {
 protected:
     NoVoiceStartupTest()
-        : MainWindowTest({ScriptedLines::lineNamed(QStringLiteral("Data Only"),
-                                                   line::MediaMode::DataModem | line::MediaMode::InteractiveVoice)})
+        : MainWindowTest({ScriptedLines::lineNamed(
+              QStringLiteral("Data Only"), line::MediaMode::DataModem | line::MediaMode::InteractiveVoice)})
     {
     }
 };
@@ -188,7 +197,8 @@ protected:
 TEST_F(NoVoiceStartupTest, LineWithoutVoiceStaysUnarmed)
 {
     // The voice check runs when voice is switched on for a chosen line.
-    WorkFolder::write(QStringLiteral("phoneset.ini"), "[MODEM]\r\nsettle=1\r\nname=Data Only\r\nringnum=2\r\n");
+    WorkFolder::write(QStringLiteral("phoneset.ini"),
+                      "[MODEM]\r\nsettle=1\r\nname=Data Only\r\nringnum=2\r\n");
     app::Tmainfrm &w = showMain();
     settle();
     EXPECT_FALSE(w.VoiceEnabled);

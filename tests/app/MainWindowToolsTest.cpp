@@ -5,7 +5,9 @@
 #include "app/GreetingRecorder.h"
 #include "app/GreetingWave.h"
 #include "contacts/ui/Ttxlfrm.h"
+#include "records/ui/Tsetfrm.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
@@ -244,11 +246,18 @@ TEST_F(ToolsTest, ProgramWindowsAreCreatedInOrderAndOnlyTheMainOneShows)
     QStringList titles;
     for (QWidget *window : windows.inOrder())
         titles << window->windowTitle();
-    EXPECT_EQ(titles, (QStringList{"Tollvane", "分组标签", "关于软件", "参数设置", "来电日志信息", "号码查寻：",
-                                   "去电日志信息", "语音格式转换"}));
+    EXPECT_EQ(titles, (QStringList{"Tollvane", "分组标签", "关于软件", "参数设置", "来电日志信息",
+                                   "号码查寻：", "去电日志信息", "语音格式转换"}));
     windows.mainfrm->show();
     for (QWidget *window : windows.inOrder())
         EXPECT_EQ(window->isVisible(), window == windows.mainfrm) << window->windowTitle().toStdString();
+
+    // The settings window's silence filter drives the main window's at once.
+    auto *settings = static_cast<records::Tsetfrm *>(windows.setfrm);
+    settings->CheckBox5->setChecked(true);
+    EXPECT_EQ(windows.mainfrm->SilenceFilter, 1);
+    settings->CheckBox5->setChecked(false);
+    EXPECT_EQ(windows.mainfrm->SilenceFilter, 0);
 }
 
 } // namespace

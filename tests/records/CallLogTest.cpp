@@ -27,9 +27,11 @@ struct LineCase {
 TEST(CallLogLine, IsBracketedGbkWithCrLf)
 {
     const LineCase cases[] = {
-        {"2005-6-1 14:03:07", "张三", "12345", gbk::encode(QStringLiteral("[2005-6-1 14:03:07]-[张三]-[12345]\r\n"))},
+        {"2005-6-1 14:03:07", "张三", "12345",
+         gbk::encode(QStringLiteral("[2005-6-1 14:03:07]-[张三]-[12345]\r\n"))},
         // The name of a number missing from the contact file.
-        {"2005-6-1 14:03:07", "新号码", "8888", gbk::encode(QStringLiteral("[2005-6-1 14:03:07]-[新号码]-[8888]\r\n"))},
+        {"2005-6-1 14:03:07", "新号码", "8888",
+         gbk::encode(QStringLiteral("[2005-6-1 14:03:07]-[新号码]-[8888]\r\n"))},
         // No contact file: nothing between the middle brackets.
         {"2005-6-1 9:00:00", "", "99", QByteArray("[2005-6-1 9:00:00]-[]-[99]\r\n")},
         // Brackets and line breaks are written as they are.
@@ -48,8 +50,10 @@ TEST(CallLogLine, TimestampIsShortDateBlankLongTime)
 {
     // The PRC defaults: no leading zeros in the date and the hour.
     datetime::setFormatsForTesting(QStringLiteral("yyyy-M-d"), QStringLiteral("H:mm:ss"));
-    EXPECT_EQ(logTimestamp(QDateTime(QDate(2005, 6, 1), QTime(14, 3, 7))), QStringLiteral("2005-6-1 14:03:07"));
-    EXPECT_EQ(logTimestamp(QDateTime(QDate(2005, 10, 12), QTime(9, 0, 0))), QStringLiteral("2005-10-12 9:00:00"));
+    EXPECT_EQ(logTimestamp(QDateTime(QDate(2005, 6, 1), QTime(14, 3, 7))),
+              QStringLiteral("2005-6-1 14:03:07"));
+    EXPECT_EQ(logTimestamp(QDateTime(QDate(2005, 10, 12), QTime(9, 0, 0))),
+              QStringLiteral("2005-10-12 9:00:00"));
     datetime::setFormatsForTesting(QString(), QString());
 }
 
@@ -104,9 +108,10 @@ TEST_F(CallLogFiles, OutgoingLogLooksTheNameUp)
         QFile::remove(QStringLiteral("kqd2005.txl"));
         QFile::remove(kOutgoingLogFile);
         if (c.contactFile)
-            WorkFolder::write(QStringLiteral("kqd2005.txl"),
-                              tollvane::testing::contactBytes(QStringLiteral("张三"), QStringLiteral("我的朋友"),
-                                                              QStringLiteral("12345"), QStringLiteral("13900000000")));
+            WorkFolder::write(
+                QStringLiteral("kqd2005.txl"),
+                tollvane::testing::contactBytes(QStringLiteral("张三"), QStringLiteral("我的朋友"),
+                                                QStringLiteral("12345"), QStringLiteral("13900000000")));
         WriteOutgoingLog(c.number);
         EXPECT_EQ(WorkFolder::read(kOutgoingLogFile), lineAt(m_now, c.name, c.number)) << c.what;
         EXPECT_FALSE(QFile::exists(kIncomingLogFile)) << c.what;

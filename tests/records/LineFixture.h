@@ -43,7 +43,8 @@ public:
 // also collects the error reports the windows make.
 class ScriptedLines {
 public:
-    explicit ScriptedLines(std::vector<line::ProviderLine> lines = {line::testing::ScriptedProvider::defaultLine()})
+    explicit ScriptedLines(std::vector<line::ProviderLine> lines = {
+                               line::testing::ScriptedProvider::defaultLine()})
     {
         line::installLineAppStore(std::make_shared<MemoryLineAppStore>());
         selector = std::make_shared<ScriptedSelector>();

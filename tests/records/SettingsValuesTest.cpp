@@ -11,7 +11,7 @@ TEST(SettingsValues, Booleans)
     const struct {
         const char *text;
         bool value;
-    } good[] = {{"1", true}, {"0", false}, {"2", true}, {"-1", true}, {"True", true},
+    } good[] = {{"1", true},    {"0", false},     {"2", true},      {"-1", true}, {"True", true},
                 {"TRUE", true}, {"false", false}, {"FaLsE", false}, {" 1 ", true}};
     for (const auto &c : good)
         EXPECT_EQ(settingToBoolean(QString::fromLatin1(c.text)), c.value) << c.text;
@@ -20,7 +20,8 @@ TEST(SettingsValues, Booleans)
             settingToBoolean(QString::fromLatin1(bad));
             ADD_FAILURE() << bad;
         } catch (const ConvertError &e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("'%1' is not a valid boolean value").arg(bad));
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("'%1' is not a valid boolean value").arg(bad));
         }
     }
 }

@@ -33,7 +33,7 @@ struct Controls {
 
 Controls controlsOf(const Tsetfrm &w)
 {
-    return {w.CheckBox2->isChecked(), w.CheckBox4->isChecked(), w.CheckBox5->isChecked(), w.Edit1->text(),
+    return {w.CheckBox2->isChecked(), w.CheckBox4->isChecked(), w.CheckBox5->isChecked(),   w.Edit1->text(),
             w.Edit2->text(),          w.edit3->text(),          w.ComboBox1->currentIndex()};
 }
 
@@ -84,22 +84,34 @@ TEST_F(SettingsWindowTest, LoadsEveryControlFromTheFile)
         QStringList errors;
     };
     // Before each show the controls are set to these, so a stopped load is visible.
-    const Controls before{false, true, true, QStringLiteral("keep"), QStringLiteral("keep.wav"),
-                          QStringLiteral("keep"), 0};
+    const Controls before{
+        false, true, true, QStringLiteral("keep"), QStringLiteral("keep.wav"), QStringLiteral("keep"), 0};
     const Case cases[] = {
-        {"no settings file: the defaults; 'aa' is no line", QByteArray(),
-         {false, false, false, "0", "ask.wav", "", -1}, {}},
+        {"no settings file: the defaults; 'aa' is no line",
+         QByteArray(),
+         {false, false, false, "0", "ask.wav", "", -1},
+         {}},
         {"every key",
          "[MODEM]\r\nsettle=1\r\nname=Line B\r\nringnum=3\r\nwavefile=/home/u/hello.wav\r\nvcast=1\r\n"
          "outpre=True\r\nprenum=0,\r\nspass=2\r\n",
-         {true, true, true, "3", "/home/u/hello.wav", "0,", 1}, {}},
-        {"a stored name that is gone: no selection", "[MODEM]\r\nname=Old Modem\r\n",
-         {false, false, false, "0", "ask.wav", "", -1}, {}},
-        {"the name compares exactly", "[MODEM]\r\nname=line a\r\n", {false, false, false, "0", "ask.wav", "", -1}, {}},
-        {"a bad flag stops the load", "[MODEM]\r\nvcast=1\r\noutpre=maybe\r\nringnum=9\r\nname=Line B\r\n",
-         {true, true, true, "keep", "keep.wav", "keep", 0}, {"'maybe' is not a valid boolean value"}},
-        {"a bad last flag", "[MODEM]\r\nvcast=0\r\noutpre=FALSE\r\nspass=yes\r\n",
-         {false, false, true, "keep", "keep.wav", "keep", 0}, {"'yes' is not a valid boolean value"}},
+         {true, true, true, "3", "/home/u/hello.wav", "0,", 1},
+         {}},
+        {"a stored name that is gone: no selection",
+         "[MODEM]\r\nname=Old Modem\r\n",
+         {false, false, false, "0", "ask.wav", "", -1},
+         {}},
+        {"the name compares exactly",
+         "[MODEM]\r\nname=line a\r\n",
+         {false, false, false, "0", "ask.wav", "", -1},
+         {}},
+        {"a bad flag stops the load",
+         "[MODEM]\r\nvcast=1\r\noutpre=maybe\r\nringnum=9\r\nname=Line B\r\n",
+         {true, true, true, "keep", "keep.wav", "keep", 0},
+         {"'maybe' is not a valid boolean value"}},
+        {"a bad last flag",
+         "[MODEM]\r\nvcast=0\r\noutpre=FALSE\r\nspass=yes\r\n",
+         {false, false, true, "keep", "keep.wav", "keep", 0},
+         {"'yes' is not a valid boolean value"}},
     };
     for (const Case &c : cases) {
         QFile::remove(kIni);
@@ -127,7 +139,10 @@ TEST_F(SettingsWindowTest, LoadingTheSilenceFilterDrivesTheMainWindowAtOnce)
         QList<bool> signalled;
     };
     const Case cases[] = {
-        {false, "1", {true}}, {true, "0", {false}}, {false, "0", {}}, {true, "1", {}},
+        {false, "1", {true}},
+        {true, "0", {false}},
+        {false, "0", {}},
+        {true, "1", {}},
     };
     for (const Case &c : cases) {
         WorkFolder::write(kIni, QByteArray("[MODEM]\r\nspass=") + c.spass + "\r\n");
@@ -170,18 +185,20 @@ TEST_F(SettingsWindowTest, SaveWritesAllEightKeysInOrder)
     EXPECT_TRUE(w.isVisible()); // saving leaves the window open
 
     const ProfileFile ini(kIni);
-    EXPECT_EQ(ini.keys(QStringLiteral("MODEM")), (QStringList{"name", "ringnum", "wavefile", "settle", "prenum",
-                                                              "vcast", "outpre", "spass"}));
+    EXPECT_EQ(ini.keys(QStringLiteral("MODEM")),
+              (QStringList{"name", "ringnum", "wavefile", "settle", "prenum", "vcast", "outpre", "spass"}));
     const struct {
         const char *key;
         const char *value;
-    } want[] = {{"name", "Line B"}, {"ringnum", "4"}, {"wavefile", "/tmp/g.wav"}, {"settle", "1"},
-                {"prenum", "9,"},   {"vcast", "1"},   {"outpre", "0"},            {"spass", "1"}};
+    } want[] = {{"name", "Line B"}, {"ringnum", "4"}, {"wavefile", "/tmp/g.wav"},
+                {"settle", "1"},    {"prenum", "9,"}, {"vcast", "1"},
+                {"outpre", "0"},    {"spass", "1"}};
     for (const auto &kv : want)
         EXPECT_EQ(ini.readString(QStringLiteral("MODEM"), QString::fromLatin1(kv.key), QStringLiteral("?")),
                   QString::fromLatin1(kv.value))
             << kv.key;
-    EXPECT_EQ(ini.readString(QStringLiteral("depart"), QStringLiteral("part0"), QString()), QStringLiteral("家人"));
+    EXPECT_EQ(ini.readString(QStringLiteral("depart"), QStringLiteral("part0"), QString()),
+              QStringLiteral("家人"));
 }
 
 TEST_F(SettingsWindowTest, SavingUnchangedReplacesAVanishedLineWithEmptyName)
@@ -191,11 +208,13 @@ TEST_F(SettingsWindowTest, SavingUnchangedReplacesAVanishedLineWithEmptyName)
     w.show();
     w.Button1Click();
     const ProfileFile ini(kIni);
-    EXPECT_EQ(ini.readString(QStringLiteral("MODEM"), QStringLiteral("name"), QStringLiteral("?")), QString());
+    EXPECT_EQ(ini.readString(QStringLiteral("MODEM"), QStringLiteral("name"), QStringLiteral("?")),
+              QString());
     EXPECT_EQ(ini.readString(QStringLiteral("MODEM"), QStringLiteral("settle"), QStringLiteral("?")), "1");
     // No value is checked: the ring count goes back as it was typed.
     EXPECT_EQ(ini.readString(QStringLiteral("MODEM"), QStringLiteral("ringnum"), QStringLiteral("?")), "abc");
-    EXPECT_EQ(ini.readString(QStringLiteral("MODEM"), QStringLiteral("wavefile"), QStringLiteral("?")), "ask.wav");
+    EXPECT_EQ(ini.readString(QStringLiteral("MODEM"), QStringLiteral("wavefile"), QStringLiteral("?")),
+              "ask.wav");
 }
 
 TEST_F(SettingsWindowTest, MusicLeadsToTheMusicListAndLeavesWithoutSaving)
@@ -220,7 +239,7 @@ TEST_F(SettingsWindowTest, MusicLeadsToTheMusicListAndLeavesWithoutSaving)
 TEST_F(SettingsWindowTest, GreetingChooserKeepsItsLastFile)
 {
     Tsetfrm w;
-    EXPECT_EQ(w.OpenDialog1->nameFilters(), QStringList{QStringLiteral("MODEM语音（*.WAV） (*.wav)")});
+    EXPECT_EQ(w.OpenDialog1()->nameFilters(), QStringList{QStringLiteral("MODEM语音（*.WAV） (*.wav)")});
     QString answer;
     w.setGreetingChooserForTesting([&answer] { return answer; });
     w.show();
@@ -232,7 +251,7 @@ TEST_F(SettingsWindowTest, GreetingChooserKeepsItsLastFile)
     } steps[] = {
         {QStringLiteral("ask.wav"), QString(), QStringLiteral("ask.wav")}, // never chosen: unchanged
         {QStringLiteral("ask.wav"), QStringLiteral("hello.wav"), chosen},  // the full path goes in
-        {QStringLiteral("other.wav"), QString(), chosen},                  // a cancel brings the last one back
+        {QStringLiteral("other.wav"), QString(), chosen}, // a cancel brings the last one back
     };
     for (const auto &s : steps) {
         w.Edit2->setText(s.boxBefore);
@@ -250,8 +269,9 @@ TEST(SettingsWindowNoLine, EmptyListSavesEmptyName)
     w.show();
     EXPECT_EQ(w.ComboBox1->count(), 0);
     w.Button1Click();
-    EXPECT_EQ(ProfileFile(kIni).readString(QStringLiteral("MODEM"), QStringLiteral("name"), QStringLiteral("?")),
-              QString());
+    EXPECT_EQ(
+        ProfileFile(kIni).readString(QStringLiteral("MODEM"), QStringLiteral("name"), QStringLiteral("?")),
+        QString());
 }
 
 } // namespace

@@ -63,7 +63,10 @@ void LogWindow::FormShow()
     ListBox1->addItems(readLogLines(m_fileName));
 }
 
-void LogWindow::SelectAllClick() { ListBox1->selectAll(); }
+void LogWindow::SelectAllClick()
+{
+    ListBox1->selectAll();
+}
 
 void LogWindow::DeleteClick()
 {
@@ -71,9 +74,15 @@ void LogWindow::DeleteClick()
         delete item;
 }
 
-void LogWindow::SaveClick() { saveLogLines(m_fileName, lines()); }
+void LogWindow::SaveClick()
+{
+    saveLogLines(m_fileName, lines());
+}
 
-void LogWindow::ReturnClick() { close(); }
+void LogWindow::ReturnClick()
+{
+    close();
+}
 
 QStringList LogWindow::lines() const
 {

@@ -21,7 +21,10 @@
 
 namespace tollvane::records {
 namespace {
-QString flag(const QCheckBox *box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
+QString flag(const QCheckBox *box)
+{
+    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 // A modal run for a window that may not be a dialog: until it is hidden.
 void runModally(QWidget *window)
@@ -50,7 +53,8 @@ void runModally(QWidget *window)
 
 Tsetfrm::Tsetfrm(QWidget *parent, const QString &settingsPath)
     // A fixed frame with a title but no system menu, so no close box.
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
       m_settingsPath(settingsPath)
 {
     setObjectName(QStringLiteral("setfrm"));
@@ -88,11 +92,6 @@ Tsetfrm::Tsetfrm(QWidget *parent, const QString &settingsPath)
     for (const auto &n : names)
         n.w->setObjectName(QString::fromLatin1(n.name));
 
-    OpenDialog1 = new QFileDialog(this, QString(), QString(), QStringLiteral("MODEM语音（*.WAV） (*.wav)"));
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("选择所用MODEM："), this), 0, 0);
     grid->addWidget(ComboBox1, 0, 1, 1, 2);
@@ -126,6 +125,18 @@ Tsetfrm::Tsetfrm(QWidget *parent, const QString &settingsPath)
 
 Tsetfrm::~Tsetfrm() = default;
 
+QFileDialog *Tsetfrm::OpenDialog1()
+{
+    if (!m_openDialog) {
+        m_openDialog =
+            new QFileDialog(this, QString(), QString(), QStringLiteral("MODEM语音（*.WAV） (*.wav)"));
+        m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
+        m_openDialog->setFileMode(QFileDialog::ExistingFile);
+        m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    return m_openDialog;
+}
+
 void Tsetfrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -150,8 +161,8 @@ void Tsetfrm::FormShow()
     Edit2->setText(ini.readString(kModem, kWaveFile, kWaveFileDefault));
     edit3->setText(ini.readString(kModem, kPreNum, kPreNumDefault));
     // Exact text only; a line that is gone leaves the list without a selection.
-    ComboBox1->setCurrentIndex(ComboBox1->findText(ini.readString(kModem, kName, kNameDefault), Qt::MatchExactly |
-                                                                                                    Qt::MatchCaseSensitive));
+    ComboBox1->setCurrentIndex(ComboBox1->findText(ini.readString(kModem, kName, kNameDefault),
+                                                   Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void Tsetfrm::Button1Click()
@@ -175,8 +186,8 @@ void Tsetfrm::Button3Click()
     QString chosen;
     if (m_chooser) {
         chosen = m_chooser();
-    } else if (OpenDialog1->exec() == QDialog::Accepted) {
-        const QStringList files = OpenDialog1->selectedFiles();
+    } else if (OpenDialog1()->exec() == QDialog::Accepted) {
+        const QStringList files = OpenDialog1()->selectedFiles();
         if (!files.isEmpty())
             chosen = files.first();
     }
@@ -193,8 +204,14 @@ void Tsetfrm::Button4Click()
     close();
 }
 
-void Tsetfrm::Button2Click() { close(); }
+void Tsetfrm::Button2Click()
+{
+    close();
+}
 
-void Tsetfrm::CheckBox5Click() { emit silenceFilterChanged(CheckBox5->isChecked()); }
+void Tsetfrm::CheckBox5Click()
+{
+    emit silenceFilterChanged(CheckBox5->isChecked());
+}
 
 } // namespace tollvane::records

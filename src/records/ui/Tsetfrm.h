@@ -36,19 +36,21 @@ public:
     using GreetingChooser = std::function<QString()>;
     void setGreetingChooserForTesting(GreetingChooser chooser) { m_chooser = std::move(chooser); }
 
-    QComboBox *ComboBox1;  // 选择所用MODEM：
-    QLineEdit *Edit2;      // 选择播放语音： (read-only)
-    QPushButton *Button3;  // …
-    QLineEdit *Edit1;      // 自动应答响铃次数：
-    QCheckBox *CheckBox2;  // 声卡扩音
-    QCheckBox *CheckBox4;  // 外线加拨号码：
-    QLineEdit *edit3;      // the prefix
-    QCheckBox *CheckBox5;  // 过滤静音（电话信号弱，录音时选用）
-    QPushButton *Button1;  // 保存
-    QPushButton *Button4;  // 音乐
-    QPushButton *Button2;  // 返回
+    QComboBox *ComboBox1; // 选择所用MODEM：
+    QLineEdit *Edit2;     // 选择播放语音： (read-only)
+    QPushButton *Button3; // …
+    QLineEdit *Edit1;     // 自动应答响铃次数：
+    QCheckBox *CheckBox2; // 声卡扩音
+    QCheckBox *CheckBox4; // 外线加拨号码：
+    QLineEdit *edit3;     // the prefix
+    QCheckBox *CheckBox5; // 过滤静音（电话信号弱，录音时选用）
+    QPushButton *Button1; // 保存
+    QPushButton *Button4; // 音乐
+    QPushButton *Button2; // 返回
     line::TApdTapiDevice *ApdTapiDevice1;
-    QFileDialog *OpenDialog1;
+    // The greeting's file-open dialog, made at its first use (a file dialog is costly
+    // to build and most starts never open it).
+    QFileDialog *OpenDialog1();
 
     void FormShow();
     void Button1Click();
@@ -69,6 +71,7 @@ private:
     QString m_settingsPath;
     std::unique_ptr<line::TApdTapiDevice> m_device;
     QPointer<QWidget> m_musicList;
+    QFileDialog *m_openDialog = nullptr;
     QString m_lastGreeting; // the file OpenDialog1 gave last
     GreetingChooser m_chooser;
 };

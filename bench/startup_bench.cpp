@@ -1,0 +1,161 @@
+// Start-up of the program, from starting the process to its main window on screen,
+// beside an empty Qt main window of the same build. The home folder holds a contact
+// file of 10,000 records and two call logs of 100,000 lines each, as a long-used
+// installation would. Reports each start's time, the resident memory once start-up has
+// settled, and at the end the ratio of the medians (target: at most 2).
+#include "contacts/ContactRecord.h"
+#include "platform/Gbk.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString homeFolder()
+{
+    return scratch().filePath(QStringLiteral("home"));
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+void prepareHome()
+{
+    QDir().mkpath(homeFolder());
+    QByteArray contacts;
+    contacts.reserve(10000 * tollvane::contacts::kRecordSize);
+    for (int i = 0; i < 10000; ++i) {
+        using tollvane::contacts::ContactField;
+        tollvane::contacts::ContactRecord r;
+        r.setText(ContactField::Name, QStringLiteral("联系人%1").arg(i));
+        r.setText(ContactField::FixedPhone, QStringLiteral("0571%1").arg(80000000 + i));
+        r.setText(ContactField::Mobile1, QStringLiteral("139%1").arg(10000000 + i));
+        r.setText(ContactField::Remark, QStringLiteral("备注 %1").arg(i));
+        r.setText(ContactField::Group, i % 2 ? QStringLiteral("同事") : QStringLiteral("家人"));
+        contacts += r.toBytes();
+    }
+    writeFile(homeFolder() + QStringLiteral("/kqd2005.txl"), contacts);
+    QByteArray log;
+    for (int i = 0; i < 100000; ++i)
+        log += tollvane::gbk::encode(QStringLiteral("[2006-%1-%2 %3:%4:%5]-[联系人%6]-[0571%7]\r\n")
+                                         .arg(i % 12 + 1)
+                                         .arg(i % 28 + 1)
+                                         .arg(i % 24)
+                                         .arg(i % 60, 2, 10, QLatin1Char('0'))
+                                         .arg(i % 59, 2, 10, QLatin1Char('0'))
+                                         .arg(i % 10000)
+                                         .arg(80000000 + i % 10000));
+    writeFile(homeFolder() + QStringLiteral("/phoneset.rz"), log);
+    writeFile(homeFolder() + QStringLiteral("/phoneout.rz"), log);
+    writeFile(homeFolder() + QStringLiteral("/phoneset.ini"),
+              QByteArray("[depart]\r\npart0=") + tollvane::gbk::encode(QStringLiteral("家人")) +
+                  "\r\npart1=" + tollvane::gbk::encode(QStringLiteral("同事")) + "\r\n");
+}
+
+struct Start {
+    double ms = 0;
+    long rssKiB = 0;
+};
+
+Start runProbe(const QString &program)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch().filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch().path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    child.start(program, {homeFolder()});
+    Start s;
+    while (!child.canReadLine() && child.waitForReadyRead(30000)) {
+    }
+    s.ms = timer.nsecsElapsed() / 1e6;
+    child.readLine(); // "shown"
+    while (!child.canReadLine() && child.waitForReadyRead(30000)) {
+    }
+    s.rssKiB = child.readLine().trimmed().toLong();
+    child.waitForFinished(30000);
+    return s;
+}
+
+std::vector<double> &times(int which)
+{
+    static std::vector<double> t[2];
+    return t[which];
+}
+
+void startup(benchmark::State &state, const char *program, int which)
+{
+    Start last;
+    for (auto _ : state) {
+        last = runProbe(QString::fromLocal8Bit(program));
+        times(which).push_back(last.ms);
+        state.SetIterationTime(last.ms / 1000.0);
+    }
+    state.counters["rss_KiB"] = static_cast<double>(last.rssKiB);
+}
+
+void BM_EmptyQtWindow(benchmark::State &state)
+{
+    startup(state, STARTUP_PROBE_EMPTY, 0);
+}
+void BM_TollvaneMainWindow(benchmark::State &state)
+{
+    startup(state, STARTUP_PROBE_APP, 1);
+}
+
+BENCHMARK(BM_EmptyQtWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TollvaneMainWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    prepareHome();
+    // One start of each first, so the file cache is warm for both.
+    runProbe(QString::fromLocal8Bit(STARTUP_PROBE_EMPTY));
+    runProbe(QString::fromLocal8Bit(STARTUP_PROBE_APP));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double empty = median(times(0));
+    const double tollvane = median(times(1));
+    if (empty > 0)
+        std::printf("start-up median: empty window %.1f ms, Tollvane %.1f ms, ratio %.2f (target <= 2)\n",
+                    empty, tollvane, tollvane / empty);
+    return 0;
+}

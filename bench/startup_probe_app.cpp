@@ -1,0 +1,27 @@
+// Start-up probe: the program's own start sequence, up to the main window being on
+// screen. It then prints the milliseconds since the process began and its resident
+// memory, and quits. The benchmark runs it as a child process.
+#include "app/AppWindows.h"
+#include "app/LineProviders.h"
+#include "app/MainWindow.h"
+#include "platform/Fonts.h"
+#include "platform/HomeFolder.h"
+
+#include "startup_probe.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tollvane"));
+    tollvane::fonts::installSubstitutions();
+    const QString home = argc > 1 ? QString::fromLocal8Bit(argv[argc - 1]) : QString();
+    tollvane::home::prepare(home, tollvane::home::findShareFolder(QCoreApplication::applicationDirPath()));
+    tollvane::app::registerLineProviders();
+    tollvane::app::AppWindows windows(tollvane::app::AppWindows::Creation::AfterMainShown);
+    probe::reportWhenExposed(windows.mainfrm);
+    windows.showMainWindow();
+    return app.exec();
+}
