@@ -1,5 +1,6 @@
 #include "app/LineProviders.h"
 
+#include "line/service/TelephonyService.h"
 #include "line/sim/SimProvider.h"
 #include "line/sip/SipProvider.h"
 
@@ -13,6 +14,9 @@ void registerLineProviders()
     done = true;
     line::sim::registerSimProvider();
     line::sip::registerSipProvider();
+    // Start the service (and its providers' threads) now, from the home folder's
+    // telephony.ini: the providers come up while the windows are being made.
+    line::TelephonyService::instance();
 }
 
 } // namespace tollvane::app
