@@ -28,7 +28,7 @@ protected:
     {
         return {QStringLiteral("-key"), QStringLiteral("from_line"), fromLine,
                 QStringLiteral("-key"), QStringLiteral("id_line"),   idLine,
-                QStringLiteral("-key"), QStringLiteral("hold_ms"),   QString::number(holdMs),
+                QStringLiteral("-d"),   QString::number(holdMs),
                 QStringLiteral("-s"),   QStringLiteral("2000"),
                 QStringLiteral("127.0.0.1:%1").arg(ourPort)};
     }

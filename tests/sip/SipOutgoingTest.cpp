@@ -113,13 +113,12 @@ TEST_F(SipOutgoing, EarlyMediaIsHeardDuringRingbackAndHangingUpCancels)
     EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
 }
 
-class SipBusy : public SipOutgoing, public ::testing::WithParamInterface<int> {};
+class SipBusy : public SipOutgoing, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(SipBusy, FinalBusyAnswerIsReportedAsBusy)
 {
     Sipp sipp;
-    sipp.start(QStringLiteral("uas_busy.xml"), {QStringLiteral("-key"), QStringLiteral("busy_code"),
-                                               QString::number(GetParam())});
+    sipp.start(QString::fromLatin1(GetParam()), {});
     startTowards(sipp);
     ASSERT_TRUE(dial(QStringLiteral("555")));
     ASSERT_GE(waitCallState(CallStateBit::Busy), 0) << sipp.output().toStdString();
@@ -128,7 +127,8 @@ TEST_P(SipBusy, FinalBusyAnswerIsReportedAsBusy)
     EXPECT_EQ(service->deallocateCall(call), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, SipBusy, ::testing::Values(486, 600));
+// 486 Busy Here and 600 Busy Everywhere.
+INSTANTIATE_TEST_SUITE_P(Codes, SipBusy, ::testing::Values("uas_busy.xml", "uas_busy_everywhere.xml"));
 
 TEST_F(SipOutgoing, NumbersCannotBeDialledWithoutARegistrarOrDomain)
 {

@@ -19,26 +19,35 @@ QString text(const pl &p)
     return QString::fromUtf8(p.p, static_cast<qsizetype>(p.l));
 }
 
-// A display name as written: quoted (with \" escapes) or a plain token run.
-QString displayName(const pl &p)
+// The display name of a name-addr header value, read from the text itself: libre's
+// parsed name keeps only the last word of an unquoted name and leaves escapes in a
+// quoted one.
+QString displayName(const QString &value)
 {
-    QString name = text(p).trimmed();
-    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
-        name = name.mid(1, name.size() - 2);
-        QString out;
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            if (name[i] == QLatin1Char('\\') && i + 1 < name.size())
-                ++i;
-            out += name[i];
+    QString name;
+    const QString v = value.trimmed();
+    if (v.startsWith(QLatin1Char('"'))) {
+        for (qsizetype i = 1; i < v.size(); ++i) {
+            if (v[i] == QLatin1Char('\\') && i + 1 < v.size()) {
+                name += v[++i];
+                continue;
+            }
+            if (v[i] == QLatin1Char('"'))
+                break;
+            name += v[i];
         }
-        name = out;
+    } else {
+        const qsizetype angle = v.indexOf(QLatin1Char('<'));
+        if (angle < 0)
+            return {}; // a bare URI has no name
+        name = v.left(angle);
     }
     // Control characters have no place in a name shown or logged.
     QString clean;
     for (QChar c : name)
         if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
             clean += c;
-    return clean.trimmed();
+    return clean.simplified();
 }
 
 bool anonymous(const QString &user, const QString &host)
@@ -47,7 +56,7 @@ bool anonymous(const QString &user, const QString &host)
            host.compare(QLatin1String("anonymous.invalid"), Qt::CaseInsensitive) == 0;
 }
 
-CallerId fromAddress(const QString &user, const QString &host, const pl &dname)
+CallerId fromAddress(const QString &user, const QString &host, const QString &headerValue)
 {
     CallerId id;
     if (anonymous(user, host)) {
@@ -55,7 +64,7 @@ CallerId fromAddress(const QString &user, const QString &host, const pl &dname)
         return id;
     }
     id.number = QByteArray::fromPercentEncoding(user.toUtf8());
-    id.name = displayName(dname);
+    id.name = displayName(headerValue);
     if (id.name.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0)
         id.name.clear();
     if (!id.number.isEmpty())
@@ -78,12 +87,14 @@ CallerId callerIdOf(const sip_msg *msg)
     if (const sip_hdr *pai = sip_msg_hdr(msg, SIP_HDR_P_ASSERTED_IDENTITY)) {
         sip_addr addr{};
         if (sip_addr_decode(&addr, &pai->val) == 0) {
-            id = fromAddress(text(addr.uri.user), text(addr.uri.host), addr.dname);
+            id = fromAddress(text(addr.uri.user), text(addr.uri.host), text(pai->val));
             found = true;
         }
     }
-    if (!found)
-        id = fromAddress(text(msg->from.uri.user), text(msg->from.uri.host), msg->from.dname);
+    if (!found) {
+        const sip_hdr *from = sip_msg_hdr(msg, SIP_HDR_FROM);
+        id = fromAddress(text(msg->from.uri.user), text(msg->from.uri.host), from ? text(from->val) : QString());
+    }
     // "Privacy: id" asks that the identity be withheld from the called party.
     if (const sip_hdr *privacy = sip_msg_hdr(msg, SIP_HDR_PRIVACY)) {
         const QString value = text(privacy->val);
