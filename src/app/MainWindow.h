@@ -26,6 +26,9 @@ class QAction;
 namespace tollvane::contacts::ui {
 class ReportList;
 }
+namespace tollvane::fax {
+class TApdReceiveFax;
+}
 namespace tollvane::line {
 class TApdComPort;
 class TApdTapiDevice;
@@ -68,12 +71,17 @@ enum CallModeValue : int {
 //   MainWindowStartup.cpp  FormCreate, FormShow, FormClose, settings readers
 //   MainWindowContacts.cpp the group tree, contact list, number list and name panel
 //   MainWindowTools.cpp    the toolbar buttons that open other windows or programs
-//   MainWindowCalls.cpp    the call logic: dialling, answering, voice menu, timers
+//   MainWindowCalls.cpp    the line device's and fax component's events assigned to the handlers
+//   MainWindowAnswering.cpp ring, answer, voice menu, message recording, hang-up routine,
+//                          return to waiting, call failed, fax reception
+//   MainWindowOutgoing.cpp start call, instant recording, the outgoing call's progress
+//   MainWindowCallerId.cpp caller ID, numbers handed over from the desktop
 class Tmainfrm : public QMainWindow, public line::TComponentOwner {
     Q_OBJECT
 public:
     // `settingsPath`: the settings file, "phoneset.ini" in the program's folder.
-    explicit Tmainfrm(QWidget *parent = nullptr, const QString &settingsPath = QStringLiteral("phoneset.ini"));
+    explicit Tmainfrm(QWidget *parent = nullptr,
+                      const QString &settingsPath = QStringLiteral("phoneset.ini"));
     ~Tmainfrm() override;
 
     void setLinks(const MainWindowLinks &links) { m_links = links; }
@@ -82,6 +90,7 @@ public:
     // ---- Components, by their design names ----
     line::TApdComPort *ApdComPort1 = nullptr;
     line::TApdTapiDevice *ApdTapiDevice1 = nullptr;
+    fax::TApdReceiveFax *ApdReceiveFax1 = nullptr;
     QTimer *Timer1 = nullptr; // 500 ms, return to waiting
     QTimer *Timer3 = nullptr; // 3000 ms, the caller's reply window after a greeting
     QTimer *Timer4 = nullptr; // 50000 ms, upper bound of an automatic fax reception
@@ -143,17 +152,17 @@ public:
     void FormClose();
 
     // ---- Toolbar ----
-    void ToolButton1Click(); // start call
-    void ToolButton2Click(); // hang up
-    void cmdrecClick();      // instant recording
-    void ToolButton3Click(); // settings
-    void ToolButton8Click(); // groups
-    void ToolButton4Click(); // address book
+    void ToolButton1Click();  // start call
+    void ToolButton2Click();  // hang up
+    void cmdrecClick();       // instant recording
+    void ToolButton3Click();  // settings
+    void ToolButton8Click();  // groups
+    void ToolButton4Click();  // address book
     void ToolButton16Click(); // fax mode
-    void ToolButton7Click(); // make a greeting
+    void ToolButton7Click();  // make a greeting
     void ToolButton17Click(); // voice format
-    void ToolButton6Click(); // play back messages
-    void ToolButton5Click(); // about
+    void ToolButton6Click();  // play back messages
+    void ToolButton5Click();  // about
     void ToolButton14Click(); // instructions
     void ToolButton10Click(); // exit
 
@@ -184,10 +193,18 @@ public:
     void ApdTapiDevice1TapiWaveBusy(bool &StopRecording, bool &Hangup);
     void ApdTapiDevice1TapiWaveRingback(int &RingbackTimes, bool &StopRecording, bool &Hangup);
 
+    // ---- Fax reception events ----
+    void ApdReceiveFax1FaxLog(int LogCode);
+    void ApdReceiveFax1FaxFinish(int ErrorCode); // OnFaxFinish and OnFaxError
+
     // ---- Timers of the call logic ----
     void Timer1Timer();
     void Timer3Timer();
     void Timer4Timer();
+
+    // A number handed over from the desktop (tel: link, --dial): into the number box,
+    // then start call exactly as the caller-ID window's "回拔" does.
+    void dialNumber(const QString &number);
 
     // The address book windows opened so far (each click adds one).
     std::vector<QPointer<QWidget>> addressBooks() const { return m_addressBooks; }
@@ -213,12 +230,21 @@ private:
 
     // Shows one of the linked windows; `modal` waits until it is hidden again.
     void openWindow(QWidget *window, bool modal, const QString &what);
+    // The call console's own steps (MainWindowAnswering.cpp, MainWindowOutgoing.cpp).
+    void attachFailHandler();
+    void releaseBeforeDialling();
+    void outgoingConnected();
+    void outgoingWaveNotify(line::TWaveMessage Msg);
+    void callerHungUp();
     void showContactNumbers(QTreeWidgetItem *contact);
     void copyNumber(QTreeWidgetItem *row);
 
     QString m_settingsPath;
     std::unique_ptr<line::TApdComPort> m_comPort;
     std::unique_ptr<line::TApdTapiDevice> m_device;
+    // Shared only so that this header needs no complete type for its destruction.
+    std::shared_ptr<fax::TApdReceiveFax> m_receiveFax;
+    bool m_returningToWaiting = false; // Timer1Timer is waiting for the line
     MainWindowLinks m_links;
     std::vector<QPointer<QWidget>> m_addressBooks;
     bool m_shown = false;

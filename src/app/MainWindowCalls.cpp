@@ -1,8 +1,9 @@
-// The call logic of the main window: dialling and instant recording, answering, the
-// voice menu, the hang-up routine and the return to waiting. The line device's events
-// are assigned to the handlers here; each handler runs through the device's guard.
+// The line device's and the fax receive component's events, assigned to the main
+// window's handlers (MainWindowAnswering.cpp, MainWindowOutgoing.cpp,
+// MainWindowCallerId.cpp); each handler runs through the device's guard.
 #include "app/MainWindow.h"
 
+#include "fax/engine/TApdReceiveFax.h"
 #include "line/voice/TApdTapiDevice.h"
 
 #include <QTimer>
@@ -11,6 +12,26 @@ namespace tollvane::app {
 
 void Tmainfrm::connectCallConsole()
 {
+    // The fax receive component on the line device's port, as the voice menu's "2"
+    // and the caller-ID window's "传真" use it.
+    m_receiveFax = std::make_shared<fax::TApdReceiveFax>(this);
+    ApdReceiveFax1 = m_receiveFax.get();
+    ApdReceiveFax1->ComPort = ApdComPort1;
+    ApdReceiveFax1->FaxClass = fax::fcClass1;
+    ApdReceiveFax1->DestinationDir = QStringLiteral("FAXs");
+    ApdReceiveFax1->FaxFileExt = QStringLiteral("FAX");
+    ApdReceiveFax1->FaxNameMode = fax::fnMonthDay;
+    ApdReceiveFax1->OneFax = true;
+    ApdReceiveFax1->OnFaxLog = [this](fax::TApdReceiveFax *, fax::TFaxLogCode LogCode) {
+        ApdReceiveFax1FaxLog(LogCode);
+    };
+    ApdReceiveFax1->OnFaxFinish = [this](fax::TApdReceiveFax *, int ErrorCode) {
+        ApdReceiveFax1FaxFinish(ErrorCode);
+    };
+    ApdReceiveFax1->OnFaxError = [this](fax::TApdReceiveFax *, int ErrorCode) {
+        ApdReceiveFax1FaxFinish(ErrorCode);
+    };
+
     line::TApdTapiDevice *d = ApdTapiDevice1;
     d->OnTapiStatus = [this](line::TApdCustomTapiDevice *, bool First, bool Last, int Device, int Message,
                              int Param1, int Param2, int Param3) {
@@ -23,7 +44,7 @@ void Tmainfrm::connectCallConsole()
     d->OnTapiDTMF = [this](line::TApdCustomTapiDevice *, char Digit, int ErrorCode) {
         ApdTapiDevice1TapiDTMF(Digit, ErrorCode);
     };
-    d->OnTapiFail = [this](line::TApdCustomTapiDevice *) { ApdTapiDevice1TapiFail(); };
+    attachFailHandler();
     d->OnTapiPortOpen = [this](line::TApdCustomTapiDevice *) { ApdTapiDevice1TapiPortOpen(); };
     d->OnTapiPortClose = [this](line::TApdCustomTapiDevice *) { ApdTapiDevice1TapiPortClose(); };
     d->OnTapiWaveNotify = [this](line::TApdTapiDevice *, line::TWaveMessage Msg) {
@@ -35,51 +56,15 @@ void Tmainfrm::connectCallConsole()
     d->OnTapiWaveBusy = [this](line::TApdTapiDevice *, bool &StopRecording, bool &Hangup) {
         ApdTapiDevice1TapiWaveBusy(StopRecording, Hangup);
     };
-    d->OnTapiWaveRingback = [this](line::TApdTapiDevice *, int &RingbackTimes, bool &StopRecording, bool &Hangup) {
+    d->OnTapiWaveRingback = [this](line::TApdTapiDevice *, int &RingbackTimes, bool &StopRecording,
+                                   bool &Hangup) {
         ApdTapiDevice1TapiWaveRingback(RingbackTimes, StopRecording, Hangup);
     };
 }
 
-// ---- Outgoing calls and instant recording ----
-
-void Tmainfrm::ToolButton1Click() {}
-
-void Tmainfrm::cmdrecClick() {}
-
-// ---- The hang-up routine ----
-
-void Tmainfrm::ToolButton2Click() {}
-
-// ---- Line events ----
-
-void Tmainfrm::ApdTapiDevice1TapiStatus(bool, bool, int, int, int, int, int) {}
-
-void Tmainfrm::ApdTapiDevice1TapiCallerID(const QString &, const QString &) {}
-
-void Tmainfrm::ApdTapiDevice1TapiConnect() {}
-
-void Tmainfrm::ApdTapiDevice1TapiDTMF(char, int) {}
-
-void Tmainfrm::ApdTapiDevice1TapiFail() {}
-
-void Tmainfrm::ApdTapiDevice1TapiPortOpen() {}
-
-void Tmainfrm::ApdTapiDevice1TapiPortClose() {}
-
-void Tmainfrm::ApdTapiDevice1TapiWaveNotify(line::TWaveMessage) {}
-
-void Tmainfrm::ApdTapiDevice1TapiWaveSilence(bool &, bool &) {}
-
-void Tmainfrm::ApdTapiDevice1TapiWaveBusy(bool &, bool &) {}
-
-void Tmainfrm::ApdTapiDevice1TapiWaveRingback(int &, bool &, bool &) {}
-
-// ---- Timers: each handler first stops its own timer ----
-
-void Tmainfrm::Timer1Timer() { Timer1->stop(); }
-
-void Tmainfrm::Timer3Timer() { Timer3->stop(); }
-
-void Tmainfrm::Timer4Timer() { Timer4->stop(); }
+void Tmainfrm::attachFailHandler()
+{
+    ApdTapiDevice1->OnTapiFail = [this](line::TApdCustomTapiDevice *) { ApdTapiDevice1TapiFail(); };
+}
 
 } // namespace tollvane::app

@@ -1,0 +1,111 @@
+#include "app/VoiceReviewWindow.h"
+
+#include "line/service/SoundService.h"
+#include "platform/ErrorReport.h"
+#include "platform/FileUtil.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace tollvane::app {
+namespace {
+const QString kFolder = QString::fromLatin1(files::kWaversFolder);
+}
+
+Tvoicefrm::Tvoicefrm(QWidget *parent, line::SoundService *sound)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_sound(sound)
+{
+    setObjectName(QStringLiteral("voicefrm"));
+    setWindowTitle(QStringLiteral("录音回顾"));
+
+    Label1 = new QLabel(QStringLiteral("选择录音文件:"), this);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->addItems({QStringLiteral("呼出记录"), QStringLiteral("呼入记录")});
+    ComboBox1->setCurrentIndex(-1);
+    ListBox1 = new QListWidget(this);
+    Button1 = new QPushButton(QStringLiteral("播放"), this);
+    Button2 = new QPushButton(QStringLiteral("停止"), this);
+    Button4 = new QPushButton(QStringLiteral("删除"), this);
+    Button3 = new QPushButton(QStringLiteral("退出"), this);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(ComboBox1, 0, 1, 1, 3);
+    grid->addWidget(ListBox1, 1, 0, 1, 4);
+    grid->addWidget(Button1, 2, 0);
+    grid->addWidget(Button2, 2, 1);
+    grid->addWidget(Button4, 2, 2);
+    grid->addWidget(Button3, 2, 3);
+    setFixedSize(420, 300);
+
+    connect(ComboBox1, &QComboBox::activated, this, [this] { guarded([this] { ComboBox1Click(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+}
+
+line::SoundService &Tvoicefrm::sound() const
+{
+    return m_sound ? *m_sound : line::SoundService::instance();
+}
+
+void Tvoicefrm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Centred on its owner when it has one, else on the program's main window.
+    if (event->spontaneous())
+        return;
+    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
+        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void Tvoicefrm::ComboBox1Click()
+{
+    ListBox1->clear();
+    const int chosen = ComboBox1->currentIndex();
+    if (chosen < 0)
+        return;
+    const QString mask = chosen == 0 ? QStringLiteral("H*.wav") : QStringLiteral("P*.wav");
+    ListBox1->addItems(files::listMatching(kFolder, mask, files::Entries::FilesAndFolders));
+}
+
+void Tvoicefrm::Button1Click()
+{
+    const QListWidgetItem *item = ListBox1->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    // A sound already playing is replaced; a file that cannot be played stays silent.
+    sound().play(QDir(kFolder).filePath(item->text()));
+}
+
+void Tvoicefrm::Button2Click()
+{
+    sound().play(QString());
+}
+
+void Tvoicefrm::Button4Click()
+{
+    QListWidgetItem *item = ListBox1->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    // No confirmation; a file that will not go is still taken off the list.
+    QFile::remove(QDir(kFolder).filePath(item->text()));
+    delete ListBox1->takeItem(ListBox1->row(item));
+}
+
+void Tvoicefrm::Button3Click()
+{
+    close();
+}
+
+} // namespace tollvane::app
