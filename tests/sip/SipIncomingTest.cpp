@@ -81,6 +81,13 @@ TEST_F(SipIncoming, AnsweredCallCarriesTheCallersAudioAndInBandKeysThenEndsWithB
             heardTone = true;
     EXPECT_TRUE(heardTone) << recorded.size() << " samples recorded";
     EXPECT_EQ(digits(), (std::vector<char>{'1', '#'}));
+    const SipStats stats = provider->stats();
+    ASSERT_EQ(stats.invites, 1);
+    std::printf("INVITE received -> 180 sent: %.3f ms; RTP sent: %llu packets, mean interval %.3f ms, max %.3f ms; "
+                "provider thread CPU %.1f ms over %.1f s of call\n",
+                stats.ringingMsMax, static_cast<unsigned long long>(stats.media.packets),
+                stats.media.packets > 1 ? stats.media.intervalSumMs / double(stats.media.packets - 1) : 0.0,
+                stats.media.intervalMaxMs, double(stats.media.cpuNs) / 1e6, stats.media.seconds);
     const std::int64_t dropped = service->drop(call);
     if (dropped > 0)
         waitReply(LineResult(dropped));
