@@ -1,7 +1,10 @@
 #include "app/AppWindows.h"
 
 #include "app/AboutWindow.h"
+#include "app/CallerIdWindow.h"
 #include "app/MainWindow.h"
+#include "app/MusicListWindow.h"
+#include "app/VoiceReviewWindow.h"
 #include "contacts/ui/Tdepartfrm.h"
 #include "contacts/ui/Tfindfrm.h"
 #include "records/ui/LogWindow.h"
@@ -72,9 +75,13 @@ void AppWindows::createRemaining()
     aboutfrm = create<Taboutfrm>();
     auto *settings = create<records::Tsetfrm>();
     setfrm = settings;
+    callidfrm = create<Tcallidfrm>(mainfrm);
+    voicefrm = create<Tvoicefrm>(mainfrm);
     logfrm = create<records::Tlogfrm>();
     auto *find = create<contacts::ui::Tfindfrm>(mainfrm);
     findfrm = find;
+    yylistfrm = create<Tyylistfrm>(mainfrm);
+    settings->setMusicListWindow(yylistfrm);
     outlogfrm = create<records::Toutlogfrm>();
     Pcmcovfrm = create<voiceconv::TPcmcovfrm>();
 

@@ -1,12 +1,19 @@
 #include "app/AppWindows.h"
 #include "app/LineProviders.h"
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "line/sim/ControlServer.h"
+#include "line/voice/TApdTapiDevice.h"
 #include "line/ui/TDeviceSelectionForm.h"
 #include "platform/ErrorReport.h"
 #include "platform/Fonts.h"
 #include "platform/HomeFolder.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -143,9 +150,45 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // One program per home folder: a later start hands its number (or just the wish
+    // to see the window) to the running one and ends.
+    const std::optional<QString> number = tollvane::app::numberFromArguments(QCoreApplication::arguments());
+    tollvane::app::SingleInstance instance(QDir::currentPath());
+    if (!instance.becomePrimary()) {
+        const bool handed = instance.handOver({number.value_or(QString())});
+        if (!handed)
+            std::fprintf(stderr, "tollvane: another Tollvane runs in this home folder but does not answer\n");
+        return handed ? 0 : 1;
+    }
+
     tollvane::app::registerLineProviders();
     tollvane::line::installDeviceSelectionDialog();
     tollvane::app::AppWindows windows(tollvane::app::AppWindows::Creation::AfterMainShown);
+    tollvane::app::Tmainfrm *mainfrm = windows.mainfrm;
+    // A number is dialled as "回拔" dials it, in a turn of its own (start call waits).
+    const auto dial = [mainfrm](const QString &n) {
+        QTimer::singleShot(0, mainfrm, [mainfrm, n] { tollvane::guarded([&] { mainfrm->dialNumber(n); }); });
+    };
+    instance.setReceiver([mainfrm, dial](const tollvane::app::InstanceRequest &request) {
+        if (mainfrm->isMinimized())
+            mainfrm->showNormal();
+        mainfrm->raise();
+        mainfrm->activateWindow();
+        if (!request.number.isEmpty())
+            dial(request.number);
+    });
+    if (number && !number->isEmpty())
+        QObject::connect(mainfrm, &tollvane::app::Tmainfrm::shownFirstTime, mainfrm, [dial, n = *number] { dial(n); });
+    // The call console's state beside the simulated exchange's in its status answer.
+    tollvane::line::sim::setApplicationStatusSource([mainfrm] {
+        return QJsonObject{{QStringLiteral("status"), mainfrm->status()},
+                           {QStringLiteral("callMode"), mainfrm->CallMode},
+                           {QStringLiteral("waitingForCall"), mainfrm->ApdTapiDevice1->WaitingForCall},
+                           {QStringLiteral("callerNumber"), mainfrm->CallerNumber},
+                           {QStringLiteral("keys"), mainfrm->Edit2->text()}};
+    });
     windows.showMainWindow();
-    return app.exec();
+    const int result = app.exec();
+    tollvane::line::sim::setApplicationStatusSource({});
+    return result;
 }

@@ -246,8 +246,8 @@ TEST_F(ToolsTest, ProgramWindowsAreCreatedInOrderAndOnlyTheMainOneShows)
     QStringList titles;
     for (QWidget *window : windows.inOrder())
         titles << window->windowTitle();
-    EXPECT_EQ(titles, (QStringList{"Tollvane", "分组标签", "关于软件", "参数设置", "来电日志信息",
-                                   "号码查寻：", "去电日志信息", "语音格式转换"}));
+    EXPECT_EQ(titles, (QStringList{"Tollvane", "分组标签", "关于软件", "参数设置", "来电显示", "录音回顾",
+                                   "来电日志信息", "号码查寻：", "音乐列表", "去电日志信息", "语音格式转换"}));
     windows.mainfrm->show();
     for (QWidget *window : windows.inOrder())
         EXPECT_EQ(window->isVisible(), window == windows.mainfrm) << window->windowTitle().toStdString();

@@ -195,8 +195,11 @@ private:
     void status()
     {
         QJsonObject reply = request({{QStringLiteral("cmd"), QStringLiteral("status")}});
-        printLine({{QStringLiteral("lines"), reply.value(QLatin1String("lines"))},
-                   {QStringLiteral("calls"), reply.value(QLatin1String("calls"))}});
+        QJsonObject out{{QStringLiteral("lines"), reply.value(QLatin1String("lines"))},
+                        {QStringLiteral("calls"), reply.value(QLatin1String("calls"))}};
+        if (reply.contains(QLatin1String("app"))) // the program's own status line and call state
+            out.insert(QStringLiteral("app"), reply.value(QLatin1String("app")));
+        printLine(out);
     }
 
     void call()

@@ -20,6 +20,11 @@
 namespace tollvane::line::sim {
 
 namespace {
+std::function<QJsonObject()> &applicationStatusSource()
+{
+    static std::function<QJsonObject()> source;
+    return source;
+}
 
 // Recorded audio goes to the client in batches of this many frames (200 ms).
 constexpr int kAudioBatchFrames = 10;
@@ -100,6 +105,11 @@ ControlServer::~ControlServer()
         delete m_server;
         QLocalServer::removeServer(path);
     }
+}
+
+void setApplicationStatusSource(std::function<QJsonObject()> source)
+{
+    applicationStatusSource() = std::move(source);
 }
 
 QString ControlServer::fullPath() const
@@ -227,6 +237,8 @@ void ControlServer::handleLine(Session &s, const QByteArray &line)
         QJsonObject reply = replyOk(cmd);
         reply.insert(QStringLiteral("lines"), lines);
         reply.insert(QStringLiteral("calls"), calls);
+        if (const auto &app = applicationStatusSource())
+            reply.insert(QStringLiteral("app"), app());
         send(s, encode(reply));
         return;
     }

@@ -2,8 +2,11 @@
 
 #include "line/sim/FarEnd.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -18,6 +21,11 @@ class QLocalSocket;
 namespace tollvane::line::sim {
 
 class SimProvider;
+
+// What the program itself shows (its status line, its call state), added as "app" to
+// every status answer so that a far end or a test can follow it. GUI thread only; an
+// empty function takes it out again.
+void setApplicationStatusSource(std::function<QJsonObject()> source);
 
 class ControlServer : public QObject {
     Q_OBJECT

@@ -1,0 +1,127 @@
+#include "app/SingleInstance.h"
+
+#include "platform/ErrorReport.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <QUrl>
+
+namespace tollvane::app {
+namespace {
+constexpr qsizetype kMaxRequestBytes = 4096; // a number and a little JSON around it
+const QString kSocketName = QStringLiteral("tollvane-instance.sock");
+const QString kLockName = QStringLiteral("tollvane-instance.lock");
+} // namespace
+
+QString numberFromTelUri(const QString &uri)
+{
+    QString rest = uri.mid(4); // after "tel:"
+    if (rest.startsWith(QLatin1String("//")))
+        rest = rest.mid(2);
+    rest = rest.section(QLatin1Char(';'), 0, 0);
+    rest = QUrl::fromPercentEncoding(rest.toUtf8());
+    QString number;
+    for (const QChar ch : rest)
+        if (!QStringLiteral("-.() \t").contains(ch))
+            number += ch;
+    return number;
+}
+
+std::optional<QString> numberFromArguments(const QStringList &arguments)
+{
+    std::optional<QString> number;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+            number = numberFromTelUri(a);
+        else if (a == QLatin1String("--dial") && i + 1 < arguments.size())
+            number = arguments[++i];
+        else if (a.startsWith(QLatin1String("--dial=")))
+            number = a.mid(7);
+    }
+    return number;
+}
+
+SingleInstance::SingleInstance(const QString &folder, QObject *parent)
+    : QObject(parent), m_socketPath(QDir(folder).absoluteFilePath(kSocketName)),
+      m_lock(QDir(folder).absoluteFilePath(kLockName))
+{
+    m_lock.setStaleLockTime(0); // held for the program's life; a dead holder's lock is stale
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+bool SingleInstance::becomePrimary()
+{
+    if (!m_lock.tryLock(0))
+        return false;
+    // The lock is ours: any socket file left is a dead program's.
+    QLocalServer::removeServer(m_socketPath);
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_socketPath)) {
+        // Still the program of this folder; later starts just cannot reach it.
+        reportError(QStringLiteral("tollvane: cannot listen on %1: %2").arg(m_socketPath, m_server->errorString()));
+        return true;
+    }
+    connect(m_server.get(), &QLocalServer::newConnection, this, [this] { guarded([this] { accept(); }); });
+    return true;
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+            guarded([this, socket] {
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() > kMaxRequestBytes)
+                        socket->abort();
+                    return;
+                }
+                const QByteArray line = socket->readLine(kMaxRequestBytes);
+                socket->write("ok\n");
+                socket->flush();
+                socket->disconnectFromServer();
+                const QJsonObject o = QJsonDocument::fromJson(line).object();
+                InstanceRequest request;
+                request.number = o.value(QLatin1String("dial")).toString();
+                if (m_receiver)
+                    m_receiver(request);
+            });
+        });
+    }
+}
+
+bool SingleInstance::handOver(const InstanceRequest &request, int timeoutMs)
+{
+    // The first program may still be starting: try until it listens.
+    QLocalSocket socket;
+    for (int waited = 0;; waited += 100) {
+        socket.connectToServer(m_socketPath);
+        if (socket.waitForConnected(500))
+            break;
+        if (waited >= timeoutMs)
+            return false;
+        QThread::msleep(100);
+    }
+    QJsonObject o;
+    if (!request.number.isEmpty())
+        o.insert(QStringLiteral("dial"), request.number);
+    socket.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+    socket.flush();
+    if (!socket.waitForReadyRead(timeoutMs))
+        return false;
+    return socket.readLine().startsWith("ok");
+}
+
+} // namespace tollvane::app
