@@ -12,7 +12,6 @@ namespace tollvane::line::sip {
 namespace {
 
 constexpr int kRingPeriodMs = 5000; // like an analogue line: a ring every 5 s
-constexpr int kEventPt = 101;
 constexpr std::uint32_t kOfferedMedia = MediaMode::AutomatedVoice | MediaMode::DataModem;
 
 QByteArray bytes(const pl &p)
