@@ -38,7 +38,10 @@ std::uint16_t freePort()
 // Events straight from the provider threads, for a program without an event loop.
 class Events : public ProviderEvents {
 public:
-    void callOffered(int, ProviderCallId call, const CallInfo &) override { set([&] { offered = call; }); }
+    void callOffered(int, ProviderCallId call, const CallInfo &) override
+    {
+        set([&] { offered = call; });
+    }
     void ring(int, ProviderCallId, int) override {}
     void callState(ProviderCallId, std::uint32_t state, std::uint32_t) override
     {
@@ -118,7 +121,8 @@ void BM_SipCall(benchmark::State &state)
         eventsB.waitFor([&] { return eventsB.last == CallStateBit::Disconnected; }, 5000);
         lineA.release(ProviderCallId(call));
         lineB.release(incoming);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     const SipStats sa = lineA.stats(), sb = lineB.stats();
     const double packets = double(sa.media.packets + sb.media.packets);

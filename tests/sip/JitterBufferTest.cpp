@@ -42,12 +42,13 @@ TEST_P(JitterBufferCases, PlaysInSequence)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JitterBufferCases,
-    ::testing::Values(JitterCase{"in_order", {10, 11, 12, 13}, 3, 12, {10, 11, 12, 13, -1}},
-                      JitterCase{"waits_for_depth", {10, 11}, 3, 12, {-1, -1}},
-                      JitterCase{"reordered", {11, 10, 13, 12}, 3, 12, {10, 11, 12, 13}},
-                      JitterCase{"loss_plays_silence", {10, 11, 13, 14}, 3, 12, {10, 11, 0, 13, 14}},
-                      JitterCase{"across_the_wrap", {65534, 65535, 0, 1}, 3, 12, {65534 % 30000, 65535 % 30000, 0, 1}},
-                      JitterCase{"overflow_drops_oldest", {1, 2, 3, 4, 5, 6}, 2, 4, {3, 4, 5, 6}}),
+    ::testing::Values(
+        JitterCase{"in_order", {10, 11, 12, 13}, 3, 12, {10, 11, 12, 13, -1}},
+        JitterCase{"waits_for_depth", {10, 11}, 3, 12, {-1, -1}},
+        JitterCase{"reordered", {11, 10, 13, 12}, 3, 12, {10, 11, 12, 13}},
+        JitterCase{"loss_plays_silence", {10, 11, 13, 14}, 3, 12, {10, 11, 0, 13, 14}},
+        JitterCase{"across_the_wrap", {65534, 65535, 0, 1}, 3, 12, {65534 % 30000, 65535 % 30000, 0, 1}},
+        JitterCase{"overflow_drops_oldest", {1, 2, 3, 4, 5, 6}, 2, 4, {3, 4, 5, 6}}),
     [](const ::testing::TestParamInfo<JitterCase> &info) { return std::string(info.param.label); });
 
 TEST(JitterBuffer, AFrameArrivingAfterItsTurnIsDroppedNotPlayedOutOfOrder)

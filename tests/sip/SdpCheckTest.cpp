@@ -35,11 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
         SdpCase{"session_address", "v=0\r\nc=IN IP4 192.0.2.7\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n", true,
                 "192.0.2.7", 40000},
         SdpCase{"media_address_wins",
-                "v=0\nc=IN IP4 192.0.2.7\nm=audio 4000 RTP/AVP 8\nc=IN IP4 198.51.100.1\n", true, "198.51.100.1",
-                4000},
+                "v=0\nc=IN IP4 192.0.2.7\nm=audio 4000 RTP/AVP 8\nc=IN IP4 198.51.100.1\n", true,
+                "198.51.100.1", 4000},
         SdpCase{"ipv6", "v=0\nc=IN IP6 2001:db8::5\nm=audio 5004 RTP/AVP 0\n", true, "2001:db8::5", 5004},
-        SdpCase{"video_first", "v=0\nc=IN IP4 192.0.2.1\nm=video 9000 RTP/AVP 96\nm=audio 9002 RTP/AVP 0\n", true,
-                "192.0.2.1", 9002},
+        SdpCase{"video_first", "v=0\nc=IN IP4 192.0.2.1\nm=video 9000 RTP/AVP 96\nm=audio 9002 RTP/AVP 0\n",
+                true, "192.0.2.1", 9002},
         SdpCase{"port_count", "v=0\nc=IN IP4 192.0.2.1\nm=audio 9002/2 RTP/AVP 0\n", true, "192.0.2.1", 9002},
         SdpCase{"port_too_big", "v=0\nc=IN IP4 192.0.2.1\nm=audio 70000 RTP/AVP 0\n", false, "", 0},
         SdpCase{"port_65536", "v=0\nc=IN IP4 192.0.2.1\nm=audio 65536 RTP/AVP 0\n", false, "", 0},
@@ -52,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         SdpCase{"no_connection", "v=0\nm=audio 4000 RTP/AVP 0\n", false, "", 0},
         SdpCase{"broken_connection", "v=0\nc=IN\nm=audio 4000 RTP/AVP 0\n", false, "", 0},
         SdpCase{"no_audio", "v=0\nc=IN IP4 192.0.2.1\nm=video 4000 RTP/AVP 96\n", false, "", 0},
-        SdpCase{"empty", "", false, "", 0},
-        SdpCase{"garbage", "\x01\x02=\n=\n\n==m=audio", false, "", 0}),
+        SdpCase{"empty", "", false, "", 0}, SdpCase{"garbage", "\x01\x02=\n=\n\n==m=audio", false, "", 0}),
     [](const ::testing::TestParamInfo<SdpCase> &info) { return std::string(info.param.label); });
 
 } // namespace

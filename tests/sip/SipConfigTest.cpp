@@ -1,5 +1,5 @@
-#include "line/service/ProviderRegistry.h"
 #include "line/sip/SipConfig.h"
+#include "line/service/ProviderRegistry.h"
 #include "line/sip/SipProvider.h"
 #include "platform/ErrorReport.h"
 
@@ -89,22 +89,20 @@ TEST_P(SipConfigRefused, NamesTheKeyNeverThePassword)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SipConfigRefused,
-                         ::testing::Values(BadCase{"port_zero", "port", "0"}, BadCase{"port_big", "port", "70000"},
-                                           BadCase{"port_text", "port", "fifty"},
-                                           BadCase{"transport", "transport", "tls"},
-                                           BadCase{"codec", "codecs", "G729"},
-                                           BadCase{"no_codec", "codecs", ","},
-                                           BadCase{"user_space", "user", "a b"},
-                                           BadCase{"registrar_quote", "registrar", "pbx\"x"},
-                                           BadCase{"expires", "expires", "5"},
-                                           BadCase{"rtp_range", "rtpports", "30000-20000"}),
-                         [](const ::testing::TestParamInfo<BadCase> &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SipConfigRefused,
+    ::testing::Values(BadCase{"port_zero", "port", "0"}, BadCase{"port_big", "port", "70000"},
+                      BadCase{"port_text", "port", "fifty"}, BadCase{"transport", "transport", "tls"},
+                      BadCase{"codec", "codecs", "G729"}, BadCase{"no_codec", "codecs", ","},
+                      BadCase{"user_space", "user", "a b"}, BadCase{"registrar_quote", "registrar", "pbx\"x"},
+                      BadCase{"expires", "expires", "5"}, BadCase{"rtp_range", "rtpports", "30000-20000"}),
+    [](const ::testing::TestParamInfo<BadCase> &info) { return std::string(info.param.label); });
 
 TEST(SipConfig, HostPortOfUris)
 {
     EXPECT_EQ(hostPortOf(QStringLiteral("sip:pbx.example.org")), QStringLiteral("pbx.example.org"));
-    EXPECT_EQ(hostPortOf(QStringLiteral("sip:2001@10.0.0.1:5070;transport=tcp")), QStringLiteral("10.0.0.1:5070"));
+    EXPECT_EQ(hostPortOf(QStringLiteral("sip:2001@10.0.0.1:5070;transport=tcp")),
+              QStringLiteral("10.0.0.1:5070"));
     EXPECT_EQ(hostPortOf(QStringLiteral("10.0.0.1")), QStringLiteral("10.0.0.1"));
 }
 

@@ -1,5 +1,5 @@
-#include "line/service/LineTypes.h"
 #include "line/sip/SipHeaders.h"
+#include "line/service/LineTypes.h"
 
 #include <re.h>
 
@@ -56,10 +56,13 @@ constexpr std::uint32_t kBoth = CallerIdFlag::Address | CallerIdFlag::Name;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CallerIdCases,
     ::testing::Values(
-        HeaderCase{"from_quoted", "From: \"Alice\" <sip:5551234@example.org>;tag=1\r\n", "5551234", "Alice", kBoth},
-        HeaderCase{"from_token_name", "From: Bob Smith <sip:42@example.org>;tag=1\r\n", "42", "Bob Smith", kBoth},
+        HeaderCase{"from_quoted", "From: \"Alice\" <sip:5551234@example.org>;tag=1\r\n", "5551234", "Alice",
+                   kBoth},
+        HeaderCase{"from_token_name", "From: Bob Smith <sip:42@example.org>;tag=1\r\n", "42", "Bob Smith",
+                   kBoth},
         HeaderCase{"from_bare_uri", "From: sip:777@example.org;tag=1\r\n", "777", "", CallerIdFlag::Address},
-        HeaderCase{"escaped_quote", "From: \"A \\\"B\\\"\" <sip:1@example.org>;tag=1\r\n", "1", "A \"B\"", kBoth},
+        HeaderCase{"escaped_quote", "From: \"A \\\"B\\\"\" <sip:1@example.org>;tag=1\r\n", "1", "A \"B\"",
+                   kBoth},
         HeaderCase{"tel_style_user", "From: <sip:+86-10-1234;phone-context=x@example.org>;tag=1\r\n",
                    "+86-10-1234;phone-context=x", "", CallerIdFlag::Address},
         HeaderCase{"no_user", "From: <sip:example.org>;tag=1\r\n", "", "", CallerIdFlag::Unknown},
@@ -67,17 +70,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "From: \"Desk\" <sip:200@example.org>;tag=1\r\n"
                    "P-Asserted-Identity: \"Zhang\" <sip:13800138000@carrier.example>\r\n",
                    "13800138000", "Zhang", kBoth},
-        HeaderCase{"pai_unreadable", "From: \"Desk\" <sip:200@example.org>;tag=1\r\nP-Asserted-Identity: <<<>>>\r\n",
-                   "200", "Desk", kBoth},
-        HeaderCase{"anonymous_user", "From: \"Anonymous\" <sip:anonymous@anonymous.invalid>;tag=1\r\n", "", "",
+        HeaderCase{"pai_unreadable",
+                   "From: \"Desk\" <sip:200@example.org>;tag=1\r\nP-Asserted-Identity: <<<>>>\r\n", "200",
+                   "Desk", kBoth},
+        HeaderCase{"anonymous_user", "From: \"Anonymous\" <sip:anonymous@anonymous.invalid>;tag=1\r\n", "",
+                   "", CallerIdFlag::Blocked},
+        HeaderCase{"anonymous_host", "From: <sip:123@anonymous.invalid>;tag=1\r\n", "", "",
                    CallerIdFlag::Blocked},
-        HeaderCase{"anonymous_host", "From: <sip:123@anonymous.invalid>;tag=1\r\n", "", "", CallerIdFlag::Blocked},
         HeaderCase{"privacy_id", "From: \"Li\" <sip:300@example.org>;tag=1\r\nPrivacy: id\r\n", "", "",
                    CallerIdFlag::Blocked},
-        HeaderCase{"privacy_none", "From: \"Li\" <sip:300@example.org>;tag=1\r\nPrivacy: none\r\n", "300", "Li", kBoth},
-        HeaderCase{"name_anonymous_number_kept", "From: \"anonymous\" <sip:301@example.org>;tag=1\r\n", "301", "",
-                   CallerIdFlag::Address},
-        HeaderCase{"control_chars_dropped", "From: \"Ev\x01il\" <sip:9@example.org>;tag=1\r\n", "9", "Evil", kBoth},
+        HeaderCase{"privacy_none", "From: \"Li\" <sip:300@example.org>;tag=1\r\nPrivacy: none\r\n", "300",
+                   "Li", kBoth},
+        HeaderCase{"name_anonymous_number_kept", "From: \"anonymous\" <sip:301@example.org>;tag=1\r\n", "301",
+                   "", CallerIdFlag::Address},
+        HeaderCase{"control_chars_dropped", "From: \"Ev\x01il\" <sip:9@example.org>;tag=1\r\n", "9", "Evil",
+                   kBoth},
         HeaderCase{"utf8_name", "From: \"\xe7\x8e\x8b\xe8\x8a\xb3\" <sip:8@example.org>;tag=1\r\n", "8",
                    "\xe7\x8e\x8b\xe8\x8a\xb3", kBoth}),
     [](const ::testing::TestParamInfo<HeaderCase> &info) { return std::string(info.param.label); });
@@ -90,8 +97,12 @@ TEST(SipHeaders, NoMessageGivesUnknown)
 TEST(SipHeaders, DialStringsBecomeUserParts)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"0,123 456", "0123456"}, {"W9,,5551234", "95551234"}, {"*21#", "*21%23"},
-        {"T-800-555", "800555"},  {"!P1", "1"},                {"", ""},
+        {"0,123 456", "0123456"},
+        {"W9,,5551234", "95551234"},
+        {"*21#", "*21%23"},
+        {"T-800-555", "800555"},
+        {"!P1", "1"},
+        {"", ""},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(dialledUser(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;

@@ -26,10 +26,16 @@ protected:
 
     QStringList callArgs(const QString &fromLine, const QString &idLine, int holdMs)
     {
-        return {QStringLiteral("-key"), QStringLiteral("from_line"), fromLine,
-                QStringLiteral("-key"), QStringLiteral("id_line"),   idLine,
-                QStringLiteral("-d"),   QString::number(holdMs),
-                QStringLiteral("-s"),   QStringLiteral("2000"),
+        return {QStringLiteral("-key"),
+                QStringLiteral("from_line"),
+                fromLine,
+                QStringLiteral("-key"),
+                QStringLiteral("id_line"),
+                idLine,
+                QStringLiteral("-d"),
+                QString::number(holdMs),
+                QStringLiteral("-s"),
+                QStringLiteral("2000"),
                 QStringLiteral("127.0.0.1:%1").arg(ourPort)};
     }
 };
@@ -47,8 +53,8 @@ TEST_F(SipIncoming, AnsweredCallCarriesTheCallersAudioAndInBandKeysThenEndsWithB
     append(said, tone(0, 0.5));
     sipp.writeAudio(said);
     sipp.start(QStringLiteral("uac_call.xml"),
-               callArgs(QStringLiteral("From: \"Alice Wong\" <sip:5551234@127.0.0.1>"), QStringLiteral("X-Test: none"),
-                        3500));
+               callArgs(QStringLiteral("From: \"Alice Wong\" <sip:5551234@127.0.0.1>"),
+                        QStringLiteral("X-Test: none"), 3500));
 
     ASSERT_TRUE(offered()) << sipp.output().toStdString();
     CallInfo info;
@@ -83,11 +89,12 @@ TEST_F(SipIncoming, AnsweredCallCarriesTheCallersAudioAndInBandKeysThenEndsWithB
     EXPECT_EQ(digits(), (std::vector<char>{'1', '#'}));
     const SipStats stats = provider->stats();
     ASSERT_EQ(stats.invites, 1);
-    std::printf("INVITE received -> 180 sent: %.3f ms; RTP sent: %llu packets, mean interval %.3f ms, max %.3f ms; "
-                "provider thread CPU %.1f ms over %.1f s of call\n",
-                stats.ringingMsMax, static_cast<unsigned long long>(stats.media.packets),
-                stats.media.packets > 1 ? stats.media.intervalSumMs / double(stats.media.packets - 1) : 0.0,
-                stats.media.intervalMaxMs, double(stats.media.cpuNs) / 1e6, stats.media.seconds);
+    std::printf(
+        "INVITE received -> 180 sent: %.3f ms; RTP sent: %llu packets, mean interval %.3f ms, max %.3f ms; "
+        "provider thread CPU %.1f ms over %.1f s of call\n",
+        stats.ringingMsMax, static_cast<unsigned long long>(stats.media.packets),
+        stats.media.packets > 1 ? stats.media.intervalSumMs / double(stats.media.packets - 1) : 0.0,
+        stats.media.intervalMaxMs, double(stats.media.cpuNs) / 1e6, stats.media.seconds);
     const std::int64_t dropped = service->drop(call);
     if (dropped > 0)
         waitReply(LineResult(dropped));
@@ -106,7 +113,8 @@ TEST_F(SipIncoming, RingsAreReportedLikeALineFirstAtOnceThenEveryFiveSeconds)
     ASSERT_GE(first, 0);
     QElapsedTimer clock;
     clock.start();
-    const int second = waitMessage(LineMessageKind::LineDevState, LineDevStateBit::Ringing, 8000, std::size_t(first) + 1);
+    const int second =
+        waitMessage(LineMessageKind::LineDevState, LineDevStateBit::Ringing, 8000, std::size_t(first) + 1);
     ASSERT_GE(second, 0);
     const qint64 gap = clock.elapsed();
     EXPECT_GT(gap, 4000);
@@ -151,19 +159,20 @@ TEST_P(SipCallerId, IsTakenFromTheHeaders)
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, SipCallerId,
-    ::testing::Values(
-        CallerIdCase{"pai_over_from", "From: \"Front Desk\" <sip:200@127.0.0.1>",
-                     "P-Asserted-Identity: \"Zhang Wei\" <sip:+8613800138000@carrier.example>", "+8613800138000",
-                     "Zhang Wei", CallerIdFlag::Address | CallerIdFlag::Name},
-        CallerIdCase{"pai_number_only", "From: <sip:anonymous@anonymous.invalid>",
-                     "P-Asserted-Identity: <sip:02150001234@carrier.example>", "02150001234", "",
-                     CallerIdFlag::Address},
-        CallerIdCase{"anonymous_from", "From: \"Anonymous\" <sip:anonymous@anonymous.invalid>", "X-Test: none", "",
-                     "", CallerIdFlag::Blocked},
-        CallerIdCase{"privacy_id", "From: \"Li\" <sip:300@127.0.0.1>", "Privacy: id", "", "", CallerIdFlag::Blocked},
-        CallerIdCase{"chinese_name", "From: \"\xe7\x8e\x8b\xe8\x8a\xb3\" <sip:13912345678@127.0.0.1>",
-                     "X-Test: none", "13912345678", "\xe7\x8e\x8b\xe8\x8a\xb3",
-                     CallerIdFlag::Address | CallerIdFlag::Name}),
+    ::testing::Values(CallerIdCase{"pai_over_from", "From: \"Front Desk\" <sip:200@127.0.0.1>",
+                                   "P-Asserted-Identity: \"Zhang Wei\" <sip:+8613800138000@carrier.example>",
+                                   "+8613800138000", "Zhang Wei", CallerIdFlag::Address | CallerIdFlag::Name},
+                      CallerIdCase{"pai_number_only", "From: <sip:anonymous@anonymous.invalid>",
+                                   "P-Asserted-Identity: <sip:02150001234@carrier.example>", "02150001234",
+                                   "", CallerIdFlag::Address},
+                      CallerIdCase{"anonymous_from", "From: \"Anonymous\" <sip:anonymous@anonymous.invalid>",
+                                   "X-Test: none", "", "", CallerIdFlag::Blocked},
+                      CallerIdCase{"privacy_id", "From: \"Li\" <sip:300@127.0.0.1>", "Privacy: id", "", "",
+                                   CallerIdFlag::Blocked},
+                      CallerIdCase{"chinese_name",
+                                   "From: \"\xe7\x8e\x8b\xe8\x8a\xb3\" <sip:13912345678@127.0.0.1>",
+                                   "X-Test: none", "13912345678", "\xe7\x8e\x8b\xe8\x8a\xb3",
+                                   CallerIdFlag::Address | CallerIdFlag::Name}),
     [](const ::testing::TestParamInfo<CallerIdCase> &info) { return std::string(info.param.label); });
 
 TEST_F(SipIncoming, Rfc4733KeysOfTheCallerAreReported)
@@ -172,8 +181,8 @@ TEST_F(SipIncoming, Rfc4733KeysOfTheCallerAreReported)
         GTEST_SKIP() << "sipp plays RFC 4733 captures through a raw socket, which needs root";
     startLine({});
     Sipp sipp;
-    sipp.start(QStringLiteral("uac_rfc4733.xml"), {QStringLiteral("-s"), QStringLiteral("2000"),
-                                                   QStringLiteral("127.0.0.1:%1").arg(ourPort)});
+    sipp.start(QStringLiteral("uac_rfc4733.xml"),
+               {QStringLiteral("-s"), QStringLiteral("2000"), QStringLiteral("127.0.0.1:%1").arg(ourPort)});
     ASSERT_TRUE(offered()) << sipp.output().toStdString();
     ASSERT_TRUE(waitReply(service->answer(call)));
     ASSERT_GE(waitCallState(CallStateBit::Connected), 0);
@@ -187,8 +196,8 @@ TEST_F(SipIncoming, BrokenMessagesAreRefusedAndTheNextCallStillWorks)
 {
     startLine({});
     Sipp sipp;
-    sipp.start(QStringLiteral("uac_malformed.xml"), {QStringLiteral("-s"), QStringLiteral("2000"),
-                                                     QStringLiteral("127.0.0.1:%1").arg(ourPort)});
+    sipp.start(QStringLiteral("uac_malformed.xml"),
+               {QStringLiteral("-s"), QStringLiteral("2000"), QStringLiteral("127.0.0.1:%1").arg(ourPort)});
     ASSERT_TRUE(offered(20000)) << sipp.output().toStdString();
     CallInfo info;
     ASSERT_EQ(service->getCallInfo(call, &info), 0);

@@ -83,10 +83,11 @@ TEST_F(SipOutgoing, RingbackThenAnswerAndWhatWeSendComesBackThroughTheEcho)
     const SipStats stats = provider->stats();
     ASSERT_GT(stats.media.packets, 100u);
     const double mean = stats.media.intervalSumMs / double(stats.media.packets - 1);
-    std::printf("RTP sent: %llu packets, mean interval %.3f ms, max %.3f ms; provider thread CPU %.1f ms over "
-                "%.1f s of call\n",
-                static_cast<unsigned long long>(stats.media.packets), mean, stats.media.intervalMaxMs,
-                double(stats.media.cpuNs) / 1e6, stats.media.seconds);
+    std::printf(
+        "RTP sent: %llu packets, mean interval %.3f ms, max %.3f ms; provider thread CPU %.1f ms over "
+        "%.1f s of call\n",
+        static_cast<unsigned long long>(stats.media.packets), mean, stats.media.intervalMaxMs,
+        double(stats.media.cpuNs) / 1e6, stats.media.seconds);
     EXPECT_NEAR(mean, 20.0, 1.0); // the pacing, not its speed: 20 ms packets
 }
 

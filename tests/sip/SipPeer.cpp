@@ -49,7 +49,9 @@ std::vector<std::int16_t> tone(double hz, double seconds, double amplitude)
 {
     std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * kSampleRate));
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = hz > 0 ? static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * hz * double(i) / kSampleRate)) : 0;
+        out[i] =
+            hz > 0 ? static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * hz * double(i) / kSampleRate))
+                   : 0;
     return out;
 }
 
@@ -64,7 +66,8 @@ std::vector<std::int16_t> dtmf(char digit, double seconds)
     std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * kSampleRate));
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double t = double(i) / kSampleRate;
-        out[i] = static_cast<std::int16_t>(5000 * std::sin(2 * M_PI * low * t) + 5000 * std::sin(2 * M_PI * high * t));
+        out[i] = static_cast<std::int16_t>(5000 * std::sin(2 * M_PI * low * t) +
+                                           5000 * std::sin(2 * M_PI * high * t));
     }
     return out;
 }
@@ -117,14 +120,22 @@ void Sipp::writeAudio(const std::vector<std::int16_t> &samples)
 
 void Sipp::start(const QString &scenario, const QStringList &arguments)
 {
-    QStringList args{QStringLiteral("-sf"), QStringLiteral(TOLLVANE_SIP_SCENARIOS "/") + scenario,
-                     QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
-                     QStringLiteral("-p"), QString::number(m_port),
-                     QStringLiteral("-mp"), QString::number(m_mediaPort),
-                     QStringLiteral("-m"), QStringLiteral("1"),
-                     QStringLiteral("-timeout"), QStringLiteral("28s"),
-                     QStringLiteral("-timeout_error"), QStringLiteral("-nostdin"),
-                     QStringLiteral("-trace_err"), QStringLiteral("-trace_logs")};
+    QStringList args{QStringLiteral("-sf"),
+                     QStringLiteral(TOLLVANE_SIP_SCENARIOS "/") + scenario,
+                     QStringLiteral("-i"),
+                     QStringLiteral("127.0.0.1"),
+                     QStringLiteral("-p"),
+                     QString::number(m_port),
+                     QStringLiteral("-mp"),
+                     QString::number(m_mediaPort),
+                     QStringLiteral("-m"),
+                     QStringLiteral("1"),
+                     QStringLiteral("-timeout"),
+                     QStringLiteral("28s"),
+                     QStringLiteral("-timeout_error"),
+                     QStringLiteral("-nostdin"),
+                     QStringLiteral("-trace_err"),
+                     QStringLiteral("-trace_logs")};
     args << arguments;
     m_process.start(QStringLiteral("sipp"), args);
     ASSERT_TRUE(m_process.waitForStarted(5000)) << "sipp did not start";
@@ -150,7 +161,8 @@ QString Sipp::output() const
     for (const QString &name : dir.entryList({QStringLiteral("*.log")}, QDir::Files)) {
         QFile file(dir.filePath(name));
         if (file.open(QIODevice::ReadOnly))
-            text += QStringLiteral("\n--- ") + name + QStringLiteral("\n") + QString::fromUtf8(file.readAll().right(4000));
+            text += QStringLiteral("\n--- ") + name + QStringLiteral("\n") +
+                    QString::fromUtf8(file.readAll().right(4000));
     }
     return text;
 }
@@ -179,8 +191,8 @@ void SipLineFixture::startLine(SipLineConfig config)
     service = std::make_unique<TelephonyService>(std::move(providers));
     ASSERT_TRUE(provider->startError().isEmpty()) << provider->startError().toStdString();
     std::uint32_t devices = 0;
-    ASSERT_EQ(service->initialize([this](const LineMessage &m) { messages.push_back(m); }, QStringLiteral("sip test"),
-                                  &app, &devices),
+    ASSERT_EQ(service->initialize([this](const LineMessage &m) { messages.push_back(m); },
+                                  QStringLiteral("sip test"), &app, &devices),
               0);
     ASSERT_EQ(devices, 1u);
     std::uint32_t version = 0, ext = 0;

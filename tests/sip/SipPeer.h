@@ -64,7 +64,10 @@ protected:
     // Waits (running the event loop) for a message matching `kind`/`param1`; returns the
     // index in `messages`, or -1.
     int waitMessage(LineMessageKind kind, std::uint32_t param1, int timeoutMs = 10000, std::size_t from = 0);
-    int waitCallState(std::uint32_t state, int timeoutMs = 10000) { return waitMessage(LineMessageKind::CallState, state, timeoutMs); }
+    int waitCallState(std::uint32_t state, int timeoutMs = 10000)
+    {
+        return waitMessage(LineMessageKind::CallState, state, timeoutMs);
+    }
     bool waitReply(LineResult request, int timeoutMs = 5000);
     // Moves frames from the call's fromLine into `recorded` while waiting.
     bool pumpUntil(const std::function<bool()> &done, int timeoutMs);

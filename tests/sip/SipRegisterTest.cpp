@@ -30,7 +30,8 @@ TEST_F(SipRegister, DigestChallengeIsAnsweredAndTheRegistrationRefreshed)
 {
     const QString password = QStringLiteral("s3cr&t;pa ss");
     Sipp sipp;
-    sipp.start(QStringLiteral("uas_register.xml"), {QStringLiteral("-key"), QStringLiteral("password"), password});
+    sipp.start(QStringLiteral("uas_register.xml"),
+               {QStringLiteral("-key"), QStringLiteral("password"), password});
     g_warnings.clear();
     qInstallMessageHandler(keepWarnings);
     SipLineConfig config;
@@ -53,8 +54,8 @@ TEST_F(SipRegister, DigestChallengeIsAnsweredAndTheRegistrationRefreshed)
 TEST_F(SipRegister, AWrongPasswordLeavesTheLineOutOfServiceAndIsNeverPrinted)
 {
     Sipp sipp;
-    sipp.start(QStringLiteral("uas_register.xml"), {QStringLiteral("-key"), QStringLiteral("password"),
-                                                    QStringLiteral("right-one")});
+    sipp.start(QStringLiteral("uas_register.xml"),
+               {QStringLiteral("-key"), QStringLiteral("password"), QStringLiteral("right-one")});
     g_warnings.clear();
     qInstallMessageHandler(keepWarnings);
     SipLineConfig config;

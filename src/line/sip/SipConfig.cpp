@@ -20,7 +20,8 @@ QString key(const ProviderConfig &config, const char *name)
 
 [[noreturn]] void fail(const ProviderConfig &config, const QString &what)
 {
-    throw SipConfigError(QStringLiteral("telephony.ini, section [%1]: %2").arg(config.section, what).toStdString());
+    throw SipConfigError(
+        QStringLiteral("telephony.ini, section [%1]: %2").arg(config.section, what).toStdString());
 }
 
 std::uint32_t number(const ProviderConfig &config, const char *name, std::uint32_t low, std::uint32_t high,
@@ -32,7 +33,8 @@ std::uint32_t number(const ProviderConfig &config, const char *name, std::uint32
     bool ok = false;
     const uint value = text.toUInt(&ok);
     if (!ok || value < low || value > high)
-        fail(config, QStringLiteral("%1 must be a number from %2 to %3").arg(QLatin1String(name)).arg(low).arg(high));
+        fail(config,
+             QStringLiteral("%1 must be a number from %2 to %3").arg(QLatin1String(name)).arg(low).arg(high));
     return value;
 }
 
@@ -119,7 +121,8 @@ SipLineConfig parseSipLine(const ProviderConfig &config)
     const QString codecs = key(config, "codecs");
     if (!codecs.isEmpty()) {
         line.codecs.clear();
-        for (const QString &raw : codecs.split(QRegularExpression(QStringLiteral("[,; ]+")), Qt::SkipEmptyParts)) {
+        for (const QString &raw :
+             codecs.split(QRegularExpression(QStringLiteral("[,; ]+")), Qt::SkipEmptyParts)) {
             const QString c = raw.toUpper();
             int pt = -1;
             if (c == QLatin1String("PCMU") || c == QLatin1String("G711U") || c == QLatin1String("ULAW"))
@@ -155,7 +158,8 @@ void checkPrivateFile(const QString &path)
     struct stat st {};
     const QByteArray native = QFileInfo(path).absoluteFilePath().toLocal8Bit();
     if (::stat(native.constData(), &st) != 0)
-        throw SipConfigError(QStringLiteral("%1 cannot be checked: its SIP lines are not used").arg(path).toStdString());
+        throw SipConfigError(
+            QStringLiteral("%1 cannot be checked: its SIP lines are not used").arg(path).toStdString());
     if (st.st_mode & 077)
         throw SipConfigError(QStringLiteral("%1 holds a SIP password but other users may read it (mode %2); "
                                             "make it private (chmod 600) - its SIP lines are not used")

@@ -144,7 +144,8 @@ QString SipEngine::start()
     sip_set_trace_handler(m_sip, traceHandler);
     sa sipAddr = m_laddr;
     sa_set_port(&sipAddr, m_config.port);
-    err = sip_transp_add(m_sip, m_config.transport == Transport::Tcp ? SIP_TRANSP_TCP : SIP_TRANSP_UDP, &sipAddr);
+    err = sip_transp_add(m_sip, m_config.transport == Transport::Tcp ? SIP_TRANSP_TCP : SIP_TRANSP_UDP,
+                         &sipAddr);
     if (err) {
         char text[64];
         re_snprintf(text, sizeof text, "%J", &sipAddr);
@@ -164,16 +165,17 @@ QString SipEngine::start()
     }
     if (!m_config.registrar.isEmpty()) {
         const QByteArray registrar =
-            (m_config.registrar + (m_config.transport == Transport::Tcp ? QStringLiteral(";transport=tcp")
-                                                                         : QString()))
+            (m_config.registrar +
+             (m_config.transport == Transport::Tcp ? QStringLiteral(";transport=tcp") : QString()))
                 .toUtf8();
-        const QByteArray aor = (QStringLiteral("sip:") + m_config.user + QLatin1Char('@') + m_config.domain).toUtf8();
+        const QByteArray aor =
+            (QStringLiteral("sip:") + m_config.user + QLatin1Char('@') + m_config.domain).toUtf8();
         const QByteArray user = m_config.user.toUtf8();
         const char *route[] = {m_routeText.constData()};
         err = sipreg_register(&m_reg, m_sip, registrar.constData(), aor.constData(), nullptr, aor.constData(),
                               m_config.expires, user.constData(), m_routeText.isEmpty() ? nullptr : route,
-                              m_routeText.isEmpty() ? 0 : 1, 0, authHandler, this, false, registerHandler, this,
-                              nullptr, nullptr);
+                              m_routeText.isEmpty() ? 0 : 1, 0, authHandler, this, false, registerHandler,
+                              this, nullptr, nullptr);
         if (err)
             return QStringLiteral("the registration cannot start");
     }
@@ -312,7 +314,8 @@ void SipEngine::traceHandler(bool tx, enum sip_transp, const sa *, const sa *, c
 int SipEngine::authHandler(char **user, char **password, const char *, void *arg)
 {
     auto *self = static_cast<SipEngine *>(arg);
-    const QByteArray u = (self->m_config.authUser.isEmpty() ? self->m_config.user : self->m_config.authUser).toUtf8();
+    const QByteArray u =
+        (self->m_config.authUser.isEmpty() ? self->m_config.user : self->m_config.authUser).toUtf8();
     const QByteArray p = self->m_config.password.toUtf8();
     int err = str_dup(user, u.constData());
     err |= str_dup(password, p.constData());
@@ -335,8 +338,8 @@ void SipEngine::registerHandler(int err, const sip_msg *msg, void *arg)
         if (err)
             qWarning("SIP line %s: registration failed (%s)", qPrintable(self->m_config.name), strerror(err));
         else
-            qWarning("SIP line %s: registration refused (%u %.*s)", qPrintable(self->m_config.name), msg->scode,
-                     static_cast<int>(msg->reason.l), msg->reason.p);
+            qWarning("SIP line %s: registration refused (%u %.*s)", qPrintable(self->m_config.name),
+                     msg->scode, static_cast<int>(msg->reason.l), msg->reason.p);
     }
     if (!self->m_registrationReported || ok != self->m_lastRegistered) {
         self->m_registrationReported = true;
@@ -365,8 +368,8 @@ int SipEngine::newSdp(Call &call)
         if (err)
             return err;
     }
-    err = sdp_format_add(nullptr, call.sdpMedia, false, "101", telev_rtpfmt, 8000, 1, nullptr, nullptr, nullptr,
-                         false, "0-15");
+    err = sdp_format_add(nullptr, call.sdpMedia, false, "101", telev_rtpfmt, 8000, 1, nullptr, nullptr,
+                         nullptr, false, "0-15");
     if (err)
         return err;
     return sdp_media_set_lattr(call.sdpMedia, true, sdp_attr_ptime, "%d", 20);
@@ -384,7 +387,8 @@ bool SipEngine::applySdp(Call &call, const sip_msg *msg, bool offer)
     // The text first: the port range and the address, which libre would take as given.
     const SdpMedia checked = checkSdpAudio(bodyOf(msg));
     if (!checked.ok) {
-        qWarning("SIP line %s: far end's media refused: %s", qPrintable(m_config.name), qPrintable(checked.error));
+        qWarning("SIP line %s: far end's media refused: %s", qPrintable(m_config.name),
+                 qPrintable(checked.error));
         return false;
     }
     const size_t pos = msg->mb->pos;
@@ -400,7 +404,8 @@ bool SipEngine::applySdp(Call &call, const sip_msg *msg, bool offer)
         const auto *fmt = static_cast<const sdp_format *>(e->data);
         if (!fmt || !fmt->name)
             continue;
-        if (payload < 0 && fmt->sup && (fmt->pt == kPayloadPcmu || fmt->pt == kPayloadPcma) && fmt->srate == 8000 &&
+        if (payload < 0 && fmt->sup && (fmt->pt == kPayloadPcmu || fmt->pt == kPayloadPcma) &&
+            fmt->srate == 8000 &&
             std::find(m_config.codecs.begin(), m_config.codecs.end(), fmt->pt) != m_config.codecs.end())
             payload = fmt->pt;
         if (eventPt < 0 && str_casecmp(fmt->name, telev_rtpfmt) == 0 && fmt->pt >= 96 && fmt->pt <= 127)
@@ -547,13 +552,15 @@ void SipEngine::makeCall(const CommandData &data)
         err = encodeSdp(*c, true, &desc);
     if (!err) {
         const QByteArray to = uriFor(user, m_config.domain).toUtf8();
-        const QByteArray from = (QStringLiteral("sip:") + m_config.user + QLatin1Char('@') + m_config.domain).toUtf8();
+        const QByteArray from =
+            (QStringLiteral("sip:") + m_config.user + QLatin1Char('@') + m_config.domain).toUtf8();
         const QByteArray cuser = m_config.user.toUtf8();
         const char *route[] = {m_routeText.constData()};
         err = sipsess_connect(&c->sess, m_sock, to.constData(), nullptr, from.constData(), cuser.constData(),
                               m_routeText.isEmpty() ? nullptr : route, m_routeText.isEmpty() ? 0 : 1,
                               "application/sdp", desc, authHandler, this, false, offerHandler, answerHandler,
-                              progressHandler, establishedHandler, infoHandler, nullptr, closeHandler, c, nullptr);
+                              progressHandler, establishedHandler, infoHandler, nullptr, closeHandler, c,
+                              nullptr);
     }
     mem_deref(desc);
     if (err) {

@@ -23,11 +23,11 @@ namespace tollvane::line::sip {
 
 // Figures the tests and the benchmark read.
 struct SipStats {
-    int invites = 0;            // INVITEs that got a 180
-    double ringingMsSum = 0;    // INVITE received -> 180 Ringing sent
+    int invites = 0;         // INVITEs that got a 180
+    double ringingMsSum = 0; // INVITE received -> 180 Ringing sent
     double ringingMsMax = 0;
-    MediaTiming media;          // summed over finished calls
-    int registrations = 0;      // successful REGISTER answers
+    MediaTiming media;     // summed over finished calls
+    int registrations = 0; // successful REGISTER answers
 };
 
 // What both threads touch: the calls' audio by id (the GUI side hands it out) and the

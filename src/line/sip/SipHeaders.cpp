@@ -93,12 +93,14 @@ CallerId callerIdOf(const sip_msg *msg)
     }
     if (!found) {
         const sip_hdr *from = sip_msg_hdr(msg, SIP_HDR_FROM);
-        id = fromAddress(text(msg->from.uri.user), text(msg->from.uri.host), from ? text(from->val) : QString());
+        id = fromAddress(text(msg->from.uri.user), text(msg->from.uri.host),
+                         from ? text(from->val) : QString());
     }
     // "Privacy: id" asks that the identity be withheld from the called party.
     if (const sip_hdr *privacy = sip_msg_hdr(msg, SIP_HDR_PRIVACY)) {
         const QString value = text(privacy->val);
-        for (const QString &token : value.split(QRegularExpression(QStringLiteral("[;,\\s]+")), Qt::SkipEmptyParts))
+        for (const QString &token :
+             value.split(QRegularExpression(QStringLiteral("[;,\\s]+")), Qt::SkipEmptyParts))
             if (token.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
                 id = CallerId{{}, {}, CallerIdFlag::Blocked};
     }

@@ -10,8 +10,8 @@ struct sip_msg;
 namespace tollvane::line::sip {
 
 struct CallerId {
-    QString number;     // the user part of the caller's URI
-    QString name;       // the display name, unquoted
+    QString number;          // the user part of the caller's URI
+    QString name;            // the display name, unquoted
     std::uint32_t flags = 0; // CallerIdFlag bits
 };
 

@@ -20,8 +20,7 @@ std::int64_t threadCpuNs()
 } // namespace
 
 SipMedia::SipMedia(std::shared_ptr<CallAudio> audio, std::function<void(char)> onDigit)
-    : m_audio(std::move(audio)), m_onDigit(std::move(onDigit)),
-      m_heardTones([this](char d) {
+    : m_audio(std::move(audio)), m_onDigit(std::move(onDigit)), m_heardTones([this](char d) {
           if (m_detectInBand && !m_eventsSeen && m_onDigit)
               m_onDigit(d);
       }),

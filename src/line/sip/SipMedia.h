@@ -23,8 +23,8 @@ struct MediaTiming {
     std::uint64_t packets = 0;
     double intervalSumMs = 0;
     double intervalMaxMs = 0;
-    std::int64_t cpuNs = 0;  // the thread's CPU time while the call's clock ran
-    double seconds = 0;      // how long the clock ran
+    std::int64_t cpuNs = 0; // the thread's CPU time while the call's clock ran
+    double seconds = 0;     // how long the clock ran
 };
 
 class SipMedia {

@@ -32,7 +32,8 @@ std::vector<ProviderLine> SipProvider::lines() const
         MediaMode::AutomatedVoice | MediaMode::DataModem | MediaMode::InteractiveVoice | MediaMode::G3Fax;
     line.lineFeatures = LineFeature::MakeCall;
     line.bearerModes = BearerMode::Voice | BearerMode::Passthrough;
-    line.features = ProviderFeature::CallerId | ProviderFeature::DigitsOutOfBand | ProviderFeature::DigitsInBand;
+    line.features =
+        ProviderFeature::CallerId | ProviderFeature::DigitsOutOfBand | ProviderFeature::DigitsInBand;
     return {line};
 }
 
