@@ -131,6 +131,40 @@ TEST_P(SipBusy, FinalBusyAnswerIsReportedAsBusy)
 // 486 Busy Here and 600 Busy Everywhere.
 INSTANTIATE_TEST_SUITE_P(Codes, SipBusy, ::testing::Values("uas_busy.xml", "uas_busy_everywhere.xml"));
 
+TEST_F(SipOutgoing, TcpCarriesTheSignallingWhenTheLineSaysSo)
+{
+    Sipp sipp;
+    sipp.start(QStringLiteral("uas_answer.xml"),
+               {QStringLiteral("-t"), QStringLiteral("t1"), QStringLiteral("-rtp_echo")});
+    SipLineConfig config;
+    config.user = QStringLiteral("alice");
+    config.transport = Transport::Tcp;
+    config.domain = QStringLiteral("127.0.0.1:%1").arg(sipp.port());
+    startLine(config);
+    ASSERT_TRUE(dial(QStringLiteral("0123456")));
+    ASSERT_GE(waitCallState(CallStateBit::Connected), 0) << sipp.output().toStdString();
+    ASSERT_TRUE(waitReply(service->drop(call)));
+    ASSERT_GE(waitCallState(CallStateBit::Idle), 0);
+    EXPECT_EQ(service->deallocateCall(call), 0);
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+}
+
+TEST_F(SipOutgoing, AnOutboundProxyGetsTheCallForADomainItServes)
+{
+    Sipp sipp;
+    sipp.start(QStringLiteral("uas_busy.xml"), {});
+    SipLineConfig config;
+    config.user = QStringLiteral("alice");
+    // A domain nobody could reach directly: only the route to the proxy gets there.
+    config.domain = QStringLiteral("voip.invalid");
+    config.outboundProxy = QStringLiteral("sip:127.0.0.1:%1").arg(sipp.port());
+    startLine(config);
+    ASSERT_TRUE(dial(QStringLiteral("555")));
+    ASSERT_GE(waitCallState(CallStateBit::Busy), 0) << sipp.output().toStdString();
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+    EXPECT_EQ(service->deallocateCall(call), 0);
+}
+
 TEST_F(SipOutgoing, NumbersCannotBeDialledWithoutARegistrarOrDomain)
 {
     startLine({});
