@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -145,6 +146,9 @@ public:
     // Replaces the whole status line.
     void setStatus(const QString &text);
     QString status() const;
+    // The last status texts, oldest first (at most kStatusHistory).
+    const QStringList &statusHistory() const { return m_statusHistory; }
+    static constexpr qsizetype kStatusHistory = 64;
 
     // ---- Start-up and close ----
     void FormCreate();
@@ -245,6 +249,7 @@ private:
     // Shared only so that this header needs no complete type for its destruction.
     std::shared_ptr<fax::TApdReceiveFax> m_receiveFax;
     bool m_returningToWaiting = false; // Timer1Timer is waiting for the line
+    QStringList m_statusHistory;
     MainWindowLinks m_links;
     std::vector<QPointer<QWidget>> m_addressBooks;
     bool m_shown = false;

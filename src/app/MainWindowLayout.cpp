@@ -284,6 +284,11 @@ void Tmainfrm::centreOnDesktop()
 void Tmainfrm::setStatus(const QString &text)
 {
     m_statusText->setText(text);
+    // The last texts, for the control socket's status answer: a call's steps can pass
+    // faster than anyone outside could poll the status line.
+    m_statusHistory.push_back(text);
+    if (m_statusHistory.size() > kStatusHistory)
+        m_statusHistory.pop_front();
 }
 
 QString Tmainfrm::status() const

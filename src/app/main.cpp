@@ -1,4 +1,5 @@
 #include "app/AppWindows.h"
+#include "app/CallerIdWindow.h"
 #include "app/LineProviders.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
@@ -11,7 +12,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QMessageBox>
@@ -180,12 +183,19 @@ int main(int argc, char **argv)
     if (number && !number->isEmpty())
         QObject::connect(mainfrm, &tollvane::app::Tmainfrm::shownFirstTime, mainfrm, [dial, n = *number] { dial(n); });
     // The call console's state beside the simulated exchange's in its status answer.
-    tollvane::line::sim::setApplicationStatusSource([mainfrm] {
-        return QJsonObject{{QStringLiteral("status"), mainfrm->status()},
-                           {QStringLiteral("callMode"), mainfrm->CallMode},
-                           {QStringLiteral("waitingForCall"), mainfrm->ApdTapiDevice1->WaitingForCall},
-                           {QStringLiteral("callerNumber"), mainfrm->CallerNumber},
-                           {QStringLiteral("keys"), mainfrm->Edit2->text()}};
+    tollvane::line::sim::setApplicationStatusSource([mainfrm, &windows] {
+        QJsonObject app{{QStringLiteral("status"), mainfrm->status()},
+                        {QStringLiteral("callMode"), mainfrm->CallMode},
+                        {QStringLiteral("waitingForCall"), mainfrm->ApdTapiDevice1->WaitingForCall},
+                        {QStringLiteral("callerNumber"), mainfrm->CallerNumber},
+                        {QStringLiteral("keys"), mainfrm->Edit2->text()},
+                        {QStringLiteral("history"), QJsonArray::fromStringList(mainfrm->statusHistory())}};
+        if (auto *callid = dynamic_cast<tollvane::app::Tcallidfrm *>(windows.callidfrm))
+            app.insert(QStringLiteral("callerIdWindow"),
+                       QJsonObject{{QStringLiteral("visible"), callid->isVisible()},
+                                   {QStringLiteral("name"), callid->Label3->text()},
+                                   {QStringLiteral("number"), callid->Label4->text()}});
+        return app;
     });
     windows.showMainWindow();
     const int result = app.exec();
