@@ -11,6 +11,7 @@
 #include <QMetaObject>
 
 #include <map>
+#include <set>
 #include <utility>
 
 namespace tollvane::line {
@@ -116,6 +117,9 @@ struct TelephonyService::Impl {
     std::map<CallHandle, Call> calls;
     std::map<std::pair<int, ProviderCallId>, CallHandle> byProvider;
     std::map<std::uint32_t, int> providerOpens; // device -> number of opens of it
+    // Applications told to re-initialize that have not shut down yet: until they have,
+    // a new initialize is refused with the re-initialisation error, as TAPI does.
+    std::set<LineAppHandle> reinitPending;
     LineAppHandle nextApp = 1;
     LineHandle nextLine = 1;
     CallHandle nextCall = 1;
@@ -323,8 +327,14 @@ struct TelephonyService::Impl {
             return;
         // Re-initialisation and removal concern every open, asked for or not.
         const std::uint32_t always = LineDevStateBit::Reinit | LineDevStateBit::Removed;
-        for (LineHandle h : opensOf(static_cast<std::uint32_t>(device), state, always & state))
+        for (LineHandle h : opensOf(static_cast<std::uint32_t>(device), state, always & state)) {
+            if (state & LineDevStateBit::Reinit) {
+                auto it = lines.find(h);
+                if (it != lines.end())
+                    reinitPending.insert(it->second.app);
+            }
             deliverToLine(h, LineMessageKind::LineDevState, h, state);
+        }
         if (state & LineDevStateBit::Removed) {
             for (LineHandle h : opensOf(static_cast<std::uint32_t>(device), 0, ~0u)) {
                 auto it = lines.find(h);
@@ -423,6 +433,8 @@ LineResult TelephonyService::initialize(LineCallback callback, const QString &ap
 {
     if (!app || !numDevices || !callback)
         return ServiceError::InvalidPointer;
+    if (!d->reinitPending.empty())
+        return ServiceError::ReinitFailed;
     const LineAppHandle handle = d->nextApp++;
     d->apps.emplace(handle, Impl::App{std::move(callback), appName});
     *app = handle;
@@ -441,6 +453,7 @@ LineResult TelephonyService::shutdown(LineAppHandle app)
     for (LineHandle h : own)
         d->closeLine(h);
     d->apps.erase(app);
+    d->reinitPending.erase(app);
     return 0;
 }
 

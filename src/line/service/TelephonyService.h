@@ -22,7 +22,8 @@
 // media mode (else to the newest owner open at all); its first message is CallState
 // Offering with the new call handle as device. Ring reports (LineDevState Ringing,
 // param3 the ring count) and other line states go to every open of the device that
-// asked for them with setStatusMessages (Reinit and Removed to all). Asynchronous
+// asked for them with setStatusMessages (Reinit and Removed to all). After a Reinit,
+// initialize answers ReinitFailed until every application told has shut down. Asynchronous
 // requests (makeCall, accept, answer, drop, setCallParams) return a positive request
 // id; their Reply (param1 the id, param2 0 or a ServiceError) comes before any state
 // the provider reports while serving the request. Errors found before the provider

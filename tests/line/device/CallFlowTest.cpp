@@ -5,6 +5,9 @@
 #include "platform/ApdException.h"
 #include "platform/ErrorReport.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <stdexcept>
 
 namespace tollvane::line::devicetest {
@@ -535,6 +538,94 @@ TEST_F(DeviceTest, ReinitRequestShutsTheLineApplicationDownUntilTheNextOperation
     d.AutoAnswer();
     EXPECT_NE(d.AppHandle(), 0u);
     EXPECT_EQ(store->values.size(), 1);
+    EXPECT_TRUE(d.LineOpen());
+}
+
+// Another application of the process with the line open: it hears the re-initialisation
+// request too, and the service refuses new applications until it has shut down.
+struct OtherLineApp {
+    TelephonyService &service = TelephonyService::instance();
+    LineAppHandle app = 0;
+    OtherLineApp()
+    {
+        std::uint32_t devices = 0;
+        EXPECT_EQ(service.initialize([](const LineMessage &) {}, QString(), &app, &devices), 0);
+        LineHandle line = 0;
+        EXPECT_EQ(service.open(app, 0, &line, kApiVersion, 0, 0, Privilege::None, MediaMode::DataModem), 0);
+    }
+    ~OtherLineApp() { shutdown(); }
+    void shutdown()
+    {
+        if (app != 0)
+            service.shutdown(app);
+        app = 0;
+    }
+};
+
+class ReinitWait : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        saved = TApdCustomTapiDevice::ReinitWaitMs;
+        TApdCustomTapiDevice::ReinitWaitMs = kWaitMs;
+    }
+    void TearDown() override
+    {
+        TApdCustomTapiDevice::ReinitWaitMs = saved;
+        DeviceTest::TearDown();
+    }
+    static constexpr std::uint32_t kWaitMs = 600;
+    std::uint32_t saved = 0;
+};
+
+TEST_F(ReinitWait, InitializationRefusedForReinitWaitsOnceAndTriesAgain)
+{
+    HookedDevice &d = makeDevice();
+    d.AutoAnswer();
+    OtherLineApp other;
+    provider->setLineState(0, LineDevStateBit::Reinit);
+    settle();
+    ASSERT_EQ(d.AppHandle(), 0u);
+
+    // The other application shuts down while the device waits; messages run meanwhile.
+    bool shutDuringWait = false;
+    QTimer::singleShot(100, [&] {
+        other.shutdown();
+        shutDuringWait = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    d.AutoAnswer();
+    EXPECT_TRUE(shutDuringWait);
+    EXPECT_GE(clock.elapsed(), qint64(kWaitMs));
+    EXPECT_NE(d.AppHandle(), 0u);
+    EXPECT_TRUE(d.LineOpen());
+    EXPECT_EQ(store->values.size(), 1);
+}
+
+TEST_F(ReinitWait, SecondRefusalGivesUpWithoutApplicationHandle)
+{
+    HookedDevice &d = makeDevice();
+    d.AutoAnswer();
+    OtherLineApp other; // never shuts down
+    provider->setLineState(0, LineDevStateBit::Reinit);
+    settle();
+    ASSERT_EQ(d.AppHandle(), 0u);
+
+    QElapsedTimer clock;
+    clock.start();
+    d.InitializeLineApp();
+    const qint64 waited = clock.elapsed();
+    EXPECT_EQ(d.AppHandle(), 0u);
+    EXPECT_TRUE(store->values.isEmpty());
+    EXPECT_GE(waited, qint64(kWaitMs));
+    EXPECT_LT(waited, qint64(2 * kWaitMs)) << "waited more than once";
+
+    // Once the other application has gone, the next operation initializes again.
+    other.shutdown();
+    d.AutoAnswer();
+    EXPECT_NE(d.AppHandle(), 0u);
     EXPECT_TRUE(d.LineOpen());
 }
 
