@@ -165,6 +165,20 @@ TEST_F(SipOutgoing, AnOutboundProxyGetsTheCallForADomainItServes)
     EXPECT_EQ(service->deallocateCall(call), 0);
 }
 
+TEST_F(SipOutgoing, StoppingTheLineMidCallHangsUpWithBye)
+{
+    Sipp sipp;
+    sipp.start(QStringLiteral("uas_answer.xml"), {QStringLiteral("-rtp_echo")});
+    startTowards(sipp);
+    ASSERT_TRUE(dial(QStringLiteral("0123456")));
+    ASSERT_GE(waitCallState(CallStateBit::Connected), 0) << sipp.output().toStdString();
+    // The program ends with the call up (the service goes, its providers stop first):
+    // the far end must not be left holding the call.
+    app = 0;
+    service.reset();
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+}
+
 TEST_F(SipOutgoing, NumbersCannotBeDialledWithoutARegistrarOrDomain)
 {
     startLine({});

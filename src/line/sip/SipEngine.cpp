@@ -251,10 +251,8 @@ void SipEngine::shutdown()
         call->sess = static_cast<sipsess *>(mem_deref(call->sess));
     }
     m_reg = static_cast<sipreg *>(mem_deref(m_reg));
-    if (m_sock) {
-        sipsess_close_all(m_sock);
-        m_sock = static_cast<sipsess_sock *>(mem_deref(m_sock));
-    }
+    // The session socket stays until the loop has ended, so the BYEs and CANCELs just
+    // started can finish.
     sip_close(m_sip, false);
     tmr_start(&m_exitTimer, 1000, forceExit, this);
 }
