@@ -192,6 +192,22 @@ TEST_F(SipIncoming, Rfc4733KeysOfTheCallerAreReported)
     EXPECT_EQ(digits(), (std::vector<char>{'1', '#'}));
 }
 
+TEST_F(SipIncoming, InviteWithoutSdpGetsOurOfferAndInfoKeysAreReported)
+{
+    startLine({});
+    Sipp sipp;
+    sipp.start(QStringLiteral("uac_late_offer_info.xml"),
+               {QStringLiteral("-s"), QStringLiteral("2000"), QStringLiteral("127.0.0.1:%1").arg(ourPort)});
+    ASSERT_TRUE(offered()) << sipp.output().toStdString();
+    ASSERT_TRUE(waitReply(service->answer(call)));
+    // Connected once the ACK brought the caller's answer (PCMA only).
+    ASSERT_GE(waitCallState(CallStateBit::Connected), 0) << sipp.output().toStdString();
+    ASSERT_EQ(service->monitorDigits(call, DigitMode::Dtmf), 0);
+    ASSERT_GE(waitCallState(CallStateBit::Disconnected, 10000), 0) << sipp.output().toStdString();
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+    EXPECT_EQ(digits(), (std::vector<char>{'7'}));
+}
+
 TEST_F(SipIncoming, BrokenMessagesAreRefusedAndTheNextCallStillWorks)
 {
     startLine({});
