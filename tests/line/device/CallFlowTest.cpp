@@ -576,6 +576,8 @@ protected:
         DeviceTest::TearDown();
     }
     static constexpr std::uint32_t kWaitMs = 600;
+    // The wait is measured by the millisecond tick, this clock rounds differently.
+    static constexpr qint64 kTickSlackMs = 20;
     std::uint32_t saved = 0;
 };
 
@@ -598,7 +600,7 @@ TEST_F(ReinitWait, InitializationRefusedForReinitWaitsOnceAndTriesAgain)
     clock.start();
     d.AutoAnswer();
     EXPECT_TRUE(shutDuringWait);
-    EXPECT_GE(clock.elapsed(), qint64(kWaitMs));
+    EXPECT_GE(clock.elapsed(), qint64(kWaitMs) - kTickSlackMs);
     EXPECT_NE(d.AppHandle(), 0u);
     EXPECT_TRUE(d.LineOpen());
     EXPECT_EQ(store->values.size(), 1);
@@ -619,7 +621,7 @@ TEST_F(ReinitWait, SecondRefusalGivesUpWithoutApplicationHandle)
     const qint64 waited = clock.elapsed();
     EXPECT_EQ(d.AppHandle(), 0u);
     EXPECT_TRUE(store->values.isEmpty());
-    EXPECT_GE(waited, qint64(kWaitMs));
+    EXPECT_GE(waited, qint64(kWaitMs) - kTickSlackMs);
     EXPECT_LT(waited, qint64(2 * kWaitMs)) << "waited more than once";
 
     // Once the other application has gone, the next operation initializes again.
