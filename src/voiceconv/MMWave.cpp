@@ -154,8 +154,11 @@ void TMMWave::ConvertWaveFile(const QString &targetPath, const WaveFormatRecord 
             out->ascend();
             out->createChunk(FourCC("data"));
 
+            // One second of audio. The header's bytes-per-second field is not trusted: a
+            // file that lies about it would make blocks of one frame (which the step
+            // counter, restarted per block, turns into silence) or of gigabytes.
             const std::int64_t frame = m_format.frameSize();
-            const std::int64_t blockBytes = std::max<std::int64_t>(frame, m_format.avgBytesPerSec / frame * frame);
+            const std::int64_t blockBytes = frame * static_cast<std::int64_t>(m_format.samplesPerSec);
             std::vector<char> in(static_cast<std::size_t>(blockBytes));
             std::vector<std::int16_t> converted(
                 maxConvertedSamples(static_cast<std::size_t>(blockBytes / frame), m_format.samplesPerSec,

@@ -192,6 +192,32 @@ TEST_F(ConvertFile, SameFileAsSourceAndTargetIsReplacedByTheConversion)
     EXPECT_EQ(p.fact, WaveBuilder::le32(8000));
 }
 
+TEST_F(ConvertFile, BytesPerSecondFieldThatLiesDoesNotChangeTheBlocks)
+{
+    // Two seconds at 44100/s: one-second blocks give 8000 samples each. A header
+    // whose bytes-per-second field says 0 or 1 must not shrink the blocks to one
+    // frame (each would restart the step counter and drop every sample).
+    std::vector<std::int16_t> s(2 * 44100);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<std::int16_t>(i % 30000);
+    WaveBuilder honest;
+    honest.chunk("fmt ", WaveBuilder::fmt(1, 1, 44100, 16)).chunk("data", WaveBuilder::samples16(s));
+    ASSERT_TRUE(honest.save(path("honest.wav")));
+    ASSERT_EQ(run(path("honest.wav"), path("honest-out.wav")), QString());
+    const QByteArray expected = parse(path("honest-out.wav")).data;
+    ASSERT_EQ(expected.size(), 2 * 16000);
+
+    for (std::uint32_t lie : {0u, 1u}) {
+        QByteArray fmt = WaveBuilder::fmt(1, 1, 44100, 16);
+        fmt.replace(8, 4, WaveBuilder::le32(lie));
+        WaveBuilder w;
+        w.chunk("fmt ", fmt).chunk("data", WaveBuilder::samples16(s));
+        ASSERT_TRUE(w.save(path("lying.wav")));
+        ASSERT_EQ(run(path("lying.wav"), path("lying-out.wav")), QString()) << lie;
+        EXPECT_EQ(parse(path("lying-out.wav")).data, expected) << lie;
+    }
+}
+
 TEST_F(ConvertFile, EmptyDataGivesAValidFileWithZeroFrames)
 {
     WaveBuilder w;
