@@ -1,5 +1,7 @@
 #include "line/port/TApdComPort.h"
 
+#include "line/DeviceRegistry.h"
+#include "line/TApdCustomTapiDevice.h"
 #include "line/port/SerialPorts.h"
 #include "platform/ApdException.h"
 
@@ -13,6 +15,11 @@ TApdComPort::TApdComPort(TComponentOwner *owner) : TApdComponent(owner)
 TApdComPort::~TApdComPort()
 {
     RemoveFromOwner();
+    // A device may have been given this port by hand from another window, or its owner
+    // may already be gone: no device may keep a link to a destroyed port.
+    for (TApdCustomTapiDevice *device : deviceRegistry())
+        if (device->ComPort() == this)
+            device->SetComPort(nullptr);
 }
 
 void TApdComPort::SetOpen(bool open)

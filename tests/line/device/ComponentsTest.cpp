@@ -74,6 +74,27 @@ TEST_F(DeviceTest, ComponentsPlacedAfterTheDeviceAreLinkedAndRemovalClearsTheLin
     EXPECT_EQ(device.TapiLog(), nullptr);
 }
 
+TEST_F(DeviceTest, PortFromAnotherWindowOrWithoutOwnerIsUnlinkedWhenDestroyed)
+{
+    TComponentOwner window;
+    TApdCustomTapiDevice device(&window);
+    {
+        TComponentOwner otherWindow;
+        TApdComPort port(&otherWindow);
+        device.SetComPort(&port);
+        ASSERT_EQ(device.ComPort(), &port);
+    }
+    EXPECT_EQ(device.ComPort(), nullptr);
+
+    {
+        TApdComPort unowned(nullptr);
+        device.SetComPort(&unowned);
+    }
+    EXPECT_EQ(device.ComPort(), nullptr);
+    // The line device goes on working without a port: a clear error, not a stale pointer.
+    EXPECT_THROW(device.AutoAnswer(), EPortNotAssigned);
+}
+
 TEST_F(DeviceTest, RemovedDeviceUnlinksItsComponents)
 {
     TComponentOwner window;
