@@ -136,6 +136,8 @@ TEST_F(SipOutgoing, TcpCarriesTheSignallingWhenTheLineSaysSo)
     Sipp sipp;
     sipp.start(QStringLiteral("uas_answer.xml"),
                {QStringLiteral("-t"), QStringLiteral("t1"), QStringLiteral("-rtp_echo")});
+    // Over TCP a refused connection ends the call at once, so sipp must be listening.
+    ASSERT_TRUE(sipp.waitTcpListening()) << sipp.output().toStdString();
     SipLineConfig config;
     config.user = QStringLiteral("alice");
     config.transport = Transport::Tcp;

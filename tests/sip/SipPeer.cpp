@@ -149,6 +149,26 @@ int Sipp::finish(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
 }
 
+bool Sipp::waitTcpListening(int timeoutMs)
+{
+    // /proc/net/tcp lists "local_address" as hex IP:port and state 0A for LISTEN; asking
+    // the kernel leaves sipp's single TCP socket untouched.
+    const QString port = QStringLiteral(":%1 ").arg(m_port, 4, 16, QLatin1Char('0')).toUpper();
+    return waitUntil(
+        [&] {
+            QFile table(QStringLiteral("/proc/net/tcp"));
+            if (!table.open(QIODevice::ReadOnly))
+                return true; // cannot tell: go ahead
+            for (const QByteArray &line : table.readAll().split('\n')) {
+                const QList<QByteArray> f = line.simplified().split(' ');
+                if (f.size() > 3 && f[3] == "0A" && QString::fromLatin1(f[1] + ' ').endsWith(port))
+                    return true;
+            }
+            return false;
+        },
+        std::uint32_t(timeoutMs));
+}
+
 bool Sipp::running() const
 {
     return m_process.state() != QProcess::NotRunning;

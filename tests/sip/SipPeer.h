@@ -40,6 +40,8 @@ public:
     // Runs the event loop until sipp has ended; its exit code, or -1 on timeout.
     int finish(int timeoutMs = 30000);
     bool running() const;
+    // Waits (running the event loop) until sipp listens on its TCP port (-t t1 runs).
+    bool waitTcpListening(int timeoutMs = 5000);
     QString output() const; // stdout + stderr + the error log, for failure messages
     std::uint16_t port() const { return m_port; }
     std::uint16_t mediaPort() const { return m_mediaPort; }
