@@ -194,6 +194,11 @@ std::optional<Args> parseArgs(const QStringList &arguments, QString *error)
                 *error = QStringLiteral("--media is voice, interactive, data or fax");
                 return std::nullopt;
             }
+        } else if (!isCall && !a.mode.isEmpty() &&
+                   (arg == QLatin1String("--after-rings") || arg == QLatin1String("--busy") ||
+                    arg == QLatin1String("--no-answer"))) {
+            *error = QStringLiteral("answer takes only one of --after-rings N, --busy and --no-answer");
+            return std::nullopt;
         } else if (!isCall && arg == QLatin1String("--after-rings")) {
             if (!(v = value(arg)))
                 return std::nullopt;
