@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -160,6 +162,19 @@ TEST_F(GroupsWindow, BoxLimitIsTwentyGbkBytes)
     Tdepartfrm &f = shown();
     typeText(f.Edit1, QStringLiteral("一二三四五六七八九十甲"));
     EXPECT_EQ(f.Edit1->text(), QStringLiteral("一二三四五六七八九十"));
+}
+
+TEST_F(GroupsWindow, RestoringFromMinimisedKeepsUnsavedChanges)
+{
+    // Only a new showing reads the file again; the window system's show after a
+    // minimise must not throw away groups added but not yet saved.
+    settings("[depart]\r\npart0=同学\r\n");
+    Tdepartfrm &f = shown();
+    add(QStringLiteral("同事"));
+    QShowEvent restored;
+    QSpontaneKeyEvent::setSpontaneous(&restored);
+    QCoreApplication::instance()->notify(&f, &restored);
+    EXPECT_EQ(f.groups(), QStringList({"同学", "同事"}));
 }
 
 } // namespace

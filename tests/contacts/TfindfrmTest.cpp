@@ -4,7 +4,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -142,6 +144,20 @@ TEST_F(NumberSearch, ReopeningClearsTheSearchAndCentresOnTheOwner)
     EXPECT_EQ(w->focusWidget(), w->lv);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("号码查寻："));
     EXPECT_LE((w->frameGeometry().center() - owner->frameGeometry().center()).manhattanLength(), 2);
+}
+
+TEST_F(NumberSearch, RestoringFromMinimisedKeepsTheResult)
+{
+    // The window system's show after a minimise is no new opening: nothing is cleared.
+    writeContacts({{"张三", "1"}});
+    search(QStringLiteral("张三"));
+    const Rows before = shown();
+    ASSERT_EQ(before.size(), 5u);
+    QShowEvent restored;
+    QSpontaneKeyEvent::setSpontaneous(&restored);
+    QCoreApplication::instance()->notify(w, &restored);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(w->Edit1->text(), QStringLiteral("张三"));
 }
 
 } // namespace

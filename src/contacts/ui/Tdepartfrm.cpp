@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tollvane::contacts::ui {
@@ -67,7 +68,9 @@ Tdepartfrm::Tdepartfrm(QWidget *parent, const QString &settingsPath)
 void Tdepartfrm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    guarded([this] { FormShow(); });
+    // Restoring the minimised window is no new showing: unsaved work stays.
+    if (!event->spontaneous())
+        guarded([this] { FormShow(); });
 }
 
 void Tdepartfrm::FormShow()

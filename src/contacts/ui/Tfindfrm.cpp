@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace tollvane::contacts::ui {
 
@@ -55,7 +56,9 @@ Tfindfrm::Tfindfrm(QWidget *parent, const QString &contactPath)
 void Tfindfrm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    guarded([this] { FormShow(); });
+    // Restoring the minimised window is no new showing: unsaved work stays.
+    if (!event->spontaneous())
+        guarded([this] { FormShow(); });
 }
 
 void Tfindfrm::FormShow()
