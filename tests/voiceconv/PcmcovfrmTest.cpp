@@ -4,6 +4,8 @@
 
 #include "platform/ErrorReport.h"
 
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -112,4 +114,45 @@ TEST_F(PcmcovfrmTest, SecondClickDuringAConversionStartsNothing)
     form.Button4Click();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, QStringLiteral("转换成功!"));
+}
+
+TEST_F(PcmcovfrmTest, TargetTypedOverDuringTheConversionDoesNotChangeTheOutcome)
+{
+    WaveBuilder good;
+    good.chunk("fmt ", WaveBuilder::fmt(1, 1, 8000, 16)).chunk("data", QByteArray(16000 * 2, '\0'));
+    ASSERT_TRUE(good.save(dir.filePath("good.wav")));
+    form.hooks.freeSpace = [&](const QString &) {
+        // Between blocks the user edits the target box.
+        form.Edit2->setText(dir.filePath("typed-meanwhile.wav"));
+        return std::optional<std::int64_t>(1LL << 40);
+    };
+    form.Edit1->setText(dir.filePath("good.wav"));
+    form.Edit2->setText(dir.filePath("out.wav"));
+    form.Button4Click();
+    EXPECT_TRUE(QFile::exists(dir.filePath("out.wav")));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, TPcmcovfrm::MessageKind::Information);
+    EXPECT_EQ(seen[0].text, QStringLiteral("转换成功!"));
+}
+
+TEST_F(PcmcovfrmTest, CaptionsLabelsAndDialogs)
+{
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("语音格式转换"));
+    QStringList labels;
+    for (const QLabel *l : form.findChildren<QLabel *>())
+        labels << l->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("源 文 件")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("目标文件")));
+    EXPECT_EQ(form.Button2->text(), QStringLiteral(":"));
+    EXPECT_EQ(form.Button3->text(), QStringLiteral(":"));
+    EXPECT_EQ(form.Button4->text(), QStringLiteral("转换"));
+    EXPECT_EQ(form.Button5->text(), QStringLiteral("退出"));
+    EXPECT_EQ(form.waveopendlg->windowTitle(), QStringLiteral("选择要转换的WAV文件"));
+    EXPECT_EQ(form.waveopendlg->nameFilters(), QStringList{QStringLiteral("Wave-Files(*.wav)")});
+    EXPECT_EQ(form.waveopendlg->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(form.savedlg->windowTitle(), QStringLiteral("指定保存路径："));
+    EXPECT_EQ(form.savedlg->nameFilters(), QStringList{QStringLiteral("WAV文件(*.wav)")});
+    EXPECT_EQ(form.savedlg->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(form.savedlg->defaultSuffix(), QStringLiteral("wav"));
+    EXPECT_EQ(form.MMWaveFile1.InputBufferSize(), 100000);
 }

@@ -139,9 +139,11 @@ void TPcmcovfrm::Button4Click()
         m_progress->setValue(total > 0 ? static_cast<int>(done * 100 / total) : 100);
         QCoreApplication::processEvents();
     };
+    // The boxes stay editable while blocks run; the outcome is judged on the path converted.
+    const QString target = Edit2->text();
     bool raised = false;
     try {
-        wave.ConvertWaveFile(Edit2->text(), &format, MMWaveFile1.InputBufferSize(), h);
+        wave.ConvertWaveFile(target, &format, MMWaveFile1.InputBufferSize(), h);
     } catch (const EMMWaveError &) {
         raised = true;
     }
@@ -152,7 +154,7 @@ void TPcmcovfrm::Button4Click()
 
     if (raised)
         showMessage(MessageKind::Error, QStringLiteral("转换错误!"));
-    else if (QFileInfo::exists(Edit2->text()))
+    else if (QFileInfo::exists(target))
         showMessage(MessageKind::Information, QStringLiteral("转换成功!"));
     else
         showMessage(MessageKind::Information, QStringLiteral("转换错误!"));
