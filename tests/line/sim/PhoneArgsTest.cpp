@@ -58,10 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PhoneSteps, MalformedStepsAreRefused)
 {
-    for (const char *text : {"", "dance", "wait", "wait:", "wait:-1", "wait:x", "wait:inf", "wait:1:2",
-                             "wait-answer:soon", "keys:", "keys:12e", "keys-inband:9 9", "play:", "tone:450",
-                             "tone:450.5:1", "tone:10:1", "tone:450:-1", "silence", "noise:", "noise:5",
-                             "noise:loud", "hangup:now", "fax-send:"}) {
+    for (const char *text : {"",           "dance",       "wait",
+                             "wait:",      "wait:-1",     "wait:x",
+                             "wait:inf",   "wait:1:2",    "wait-answer:soon",
+                             "keys:",      "keys:12e",    "keys-inband:9 9",
+                             "play:",      "tone:450",    "tone:450.5:1",
+                             "tone:10:1",  "tone:450:-1", "silence",
+                             "noise:",     "noise:5",     "noise:loud",
+                             "hangup:now", "fax-send:"}) {
         QString error;
         EXPECT_FALSE(parseStep(QString::fromUtf8(text), &error)) << text;
         EXPECT_TRUE(error.contains(QLatin1String("bad step"))) << text << ": " << error.toStdString();
@@ -71,10 +75,10 @@ TEST(PhoneSteps, MalformedStepsAreRefused)
 TEST(PhoneCommandLine, CallAnswerAndStatusWithTheirOptions)
 {
     QString error;
-    auto call = parseArgs(words({"--home", "/tmp/h", "call", "--from", "13800138000", "--name", "张三",
-                                 "--cid", "number", "--media", "fax", "--record", "/tmp/r.wav",
-                                 "wait-answer:5", "hangup"}),
-                          &error);
+    auto call =
+        parseArgs(words({"--home", "/tmp/h", "call", "--from", "13800138000", "--name", "张三", "--cid",
+                         "number", "--media", "fax", "--record", "/tmp/r.wav", "wait-answer:5", "hangup"}),
+                  &error);
     ASSERT_TRUE(call) << error.toStdString();
     EXPECT_EQ(call->command, Args::Command::Call);
     EXPECT_EQ(call->home, QStringLiteral("/tmp/h"));
@@ -89,9 +93,8 @@ TEST(PhoneCommandLine, CallAnswerAndStatusWithTheirOptions)
     for (const char *media : {"voice", "interactive", "data", "fax"})
         EXPECT_TRUE(parseArgs(words({"call", "--from", "1", "--media", media, "hangup"}), &error)) << media;
 
-    auto answer = parseArgs(words({"answer", "5551234", "--after-rings", "2", "--record", "/tmp/a.wav",
-                                   "keys:1"}),
-                            &error);
+    auto answer = parseArgs(
+        words({"answer", "5551234", "--after-rings", "2", "--record", "/tmp/a.wav", "keys:1"}), &error);
     ASSERT_TRUE(answer) << error.toStdString();
     EXPECT_EQ(answer->number, QStringLiteral("5551234"));
     EXPECT_EQ(answer->mode, QStringLiteral("after-rings"));
