@@ -73,4 +73,38 @@ TEST_F(SipRegister, AWrongPasswordLeavesTheLineOutOfServiceAndIsNeverPrinted)
         EXPECT_FALSE(w.contains(QLatin1String("wrong-one-7731"))) << w.toStdString();
 }
 
+TEST_F(SipRegister, ARegistrationLapsingDuringACallLeavesTheCallUp)
+{
+    Sipp registrar;
+    registrar.start(QStringLiteral("uas_register_lapse.xml"), {});
+    SipLineConfig config;
+    config.user = QStringLiteral("alice");
+    config.registrar = QStringLiteral("sip:127.0.0.1:%1").arg(registrar.port());
+    startLine(config);
+    ASSERT_GE(waitMessage(LineMessageKind::LineDevState, LineDevStateBit::InService, 10000), 0)
+        << registrar.output().toStdString();
+
+    Sipp caller;
+    caller.writeAudio(tone(0, 0.2));
+    caller.start(QStringLiteral("uac_call.xml"),
+                 {QStringLiteral("-key"), QStringLiteral("from_line"),
+                  QStringLiteral("From: <sip:55@127.0.0.1>"), QStringLiteral("-key"),
+                  QStringLiteral("id_line"), QStringLiteral("X-Test: none"), QStringLiteral("-d"),
+                  QStringLiteral("4000"), QStringLiteral("-s"), QStringLiteral("2000"),
+                  QStringLiteral("127.0.0.1:%1").arg(ourPort)});
+    const int offer = waitCallState(CallStateBit::Offering);
+    ASSERT_GE(offer, 0) << caller.output().toStdString();
+    call = messages[std::size_t(offer)].device;
+    ASSERT_TRUE(waitReply(service->answer(call)));
+    ASSERT_GE(waitCallState(CallStateBit::Connected), 0);
+    // The refresh is refused while the caller talks; the call goes on to the caller's BYE.
+    EXPECT_EQ(registrar.finish(), 0) << registrar.output().toStdString();
+    const int end = waitCallState(CallStateBit::Disconnected, 10000);
+    ASSERT_GE(end, 0);
+    EXPECT_EQ(caller.finish(), 0) << caller.output().toStdString();
+    for (std::size_t i = std::size_t(offer); i < std::size_t(end); ++i)
+        EXPECT_FALSE(messages[i].kind == LineMessageKind::LineDevState &&
+                     messages[i].param1 == LineDevStateBit::OutOfService);
+}
+
 } // namespace

@@ -339,6 +339,14 @@ void SipEngine::registerHandler(int err, const sip_msg *msg, void *arg)
             qWarning("SIP line %s: registration refused (%u %.*s)", qPrintable(self->m_config.name),
                      msg->scode, static_cast<int>(msg->reason.l), msg->reason.p);
     }
+    // Out of service would make the line device close the call it holds; a call that is
+    // up does not need the registration, so the loss is told once it is over (at the
+    // next answer of the registrar, which retries on its own).
+    bool callUp = false;
+    for (const auto &[id, call] : self->m_calls)
+        callUp |= call->phase != Call::Phase::Ended;
+    if (!ok && callUp)
+        return;
     if (!self->m_registrationReported || ok != self->m_lastRegistered) {
         self->m_registrationReported = true;
         self->m_lastRegistered = ok;
