@@ -108,8 +108,9 @@ void Tyylistfrm::Button3Click()
     ini.eraseSection(settings::kSong);
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = ListView1->topLevelItem(i);
-        // "1" leaves a message; a row of it (put into the file by hand) is not kept.
-        if (row->text(0) == settings::kReservedSongKey)
+        // "1" leaves a message; a row of it (put into the file by hand) is not kept. A
+        // row without a key cannot be stored in the file and is left out too.
+        if (row->text(0) == settings::kReservedSongKey || row->text(0).trimmed().isEmpty())
             continue;
         ini.writeString(settings::kSong, row->text(0), row->text(1));
     }
