@@ -436,6 +436,30 @@ TEST_F(AddressBook, ProgramFilledValuesAreCutToCapacityWhenSaved)
     delete opened;
 }
 
+TEST_F(AddressBook, ProgramFilledLongValueCanBeShortenedButNotLengthened)
+{
+    // A caller number longer than the box's limit, put in by the program: the user
+    // can delete from it down to the limit, but cannot type more onto it.
+    QPointer<Ttxlfrm> opened = Ttxlfrm::open(QStringLiteral("新号码"), QStringLiteral("0123456789012345678901234"));
+    ASSERT_TRUE(opened);
+    QLineEdit *box = opened->Edit2;
+    box->setFocus();
+    box->end(false);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), QStringLiteral("012345678901234567890123"));
+    QTest::keyClick(box, Qt::Key_X);
+    EXPECT_EQ(box->text(), QStringLiteral("012345678901234567890123"));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), QStringLiteral("01234567890123456789"));
+    QTest::keyClick(box, Qt::Key_X); // at the limit: no further byte fits
+    EXPECT_EQ(box->text(), QStringLiteral("01234567890123456789"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_X);
+    EXPECT_EQ(box->text(), QStringLiteral("0123456789012345678x"));
+    delete opened;
+}
+
 TEST_F(AddressBook, EachOpeningIsANewWindowAndReturnDestroysIt)
 {
     QPointer<Ttxlfrm> a = Ttxlfrm::open();

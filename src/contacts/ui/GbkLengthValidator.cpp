@@ -13,12 +13,25 @@ GbkLengthValidator::GbkLengthValidator(int maxBytes, QObject *parent)
 
 QValidator::State GbkLengthValidator::validate(QString &input, int &) const
 {
-    return gbk::byteLength(input) <= m_maxBytes ? Acceptable : Invalid;
+    const int bytes = gbk::byteLength(input);
+    if (bytes <= m_maxBytes)
+        return Acceptable;
+    // Over the limit only because the program put a longer text in: deleting from it
+    // must work, typing more must not.
+    return bytes <= m_currentBytes ? Intermediate : Invalid;
+}
+
+void GbkLengthValidator::textChanged(const QString &text)
+{
+    m_currentBytes = gbk::byteLength(text);
 }
 
 void limitGbkBytes(QLineEdit *edit, int maxBytes)
 {
-    edit->setValidator(new GbkLengthValidator(maxBytes, edit));
+    auto *validator = new GbkLengthValidator(maxBytes, edit);
+    validator->textChanged(edit->text());
+    QObject::connect(edit, &QLineEdit::textChanged, validator, &GbkLengthValidator::textChanged);
+    edit->setValidator(validator);
 }
 
 } // namespace tollvane::contacts::ui
