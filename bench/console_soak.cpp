@@ -47,7 +47,8 @@ QJsonObject appStatus(const QString &home)
     socket.connectToServer(QDir(home).filePath(QStringLiteral("tollvane.sock")));
     if (!socket.waitForConnected(1000))
         return {};
-    socket.write(tollvane::line::sim::control::encode(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("status")}}));
+    socket.write(
+        tollvane::line::sim::control::encode(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("status")}}));
     socket.flush();
     QByteArray line;
     QElapsedTimer t;
@@ -57,12 +58,16 @@ QJsonObject appStatus(const QString &home)
             break;
         line += socket.readAll();
     }
-    return QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object().value(QLatin1String("app")).toObject();
+    return QJsonDocument::fromJson(line.left(line.indexOf('\n')))
+        .object()
+        .value(QLatin1String("app"))
+        .toObject();
 }
 
 bool rearmed(const QJsonObject &a)
 {
-    return a.value(QLatin1String("waitingForCall")).toBool() && a.value(QLatin1String("callMode")).toInt() == 7 &&
+    return a.value(QLatin1String("waitingForCall")).toBool() &&
+           a.value(QLatin1String("callMode")).toInt() == 7 &&
            a.value(QLatin1String("status")).toString() == QStringLiteral("呼叫等待中……");
 }
 
@@ -79,7 +84,9 @@ long procValue(qint64 pid, const char *key)
 
 int openFds(qint64 pid)
 {
-    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                   .size());
 }
 
 int countLines(const QString &path)
@@ -98,8 +105,8 @@ std::vector<std::int16_t> speech(double seconds)
         const double syllable = std::fmod(t, 0.31);
         double s = breath(rng);
         if (syllable <= 0.25)
-            s += std::sin(M_PI * syllable / 0.25) * (6000 * std::sin(2 * M_PI * 700 * t) +
-                                                     4000 * std::sin(2 * M_PI * 1200 * t));
+            s += std::sin(M_PI * syllable / 0.25) *
+                 (6000 * std::sin(2 * M_PI * 700 * t) + 4000 * std::sin(2 * M_PI * 1200 * t));
         v[n] = std::int16_t(std::clamp(s, -32768.0, 32767.0));
     }
     return v;
@@ -177,10 +184,10 @@ int main(int argc, char **argv)
         QProcess phone;
         phone.setProcessEnvironment(environment(home));
         const QString from = QStringLiteral("139%1").arg(call, 8, 10, QLatin1Char('0'));
-        phone.start(QStringLiteral(PHONE_BIN), {QStringLiteral("--home"), home, QStringLiteral("call"),
-                                                QStringLiteral("--from"), from, QStringLiteral("wait-answer:30"),
-                                                QStringLiteral("keys:1"), QStringLiteral("wait:0.3"),
-                                                QStringLiteral("play:") + message, QStringLiteral("hangup")});
+        phone.start(QStringLiteral(PHONE_BIN),
+                    {QStringLiteral("--home"), home, QStringLiteral("call"), QStringLiteral("--from"), from,
+                     QStringLiteral("wait-answer:30"), QStringLiteral("keys:1"), QStringLiteral("wait:0.3"),
+                     QStringLiteral("play:") + message, QStringLiteral("hangup")});
         const bool phoneOk = phone.waitForFinished(40000) && phone.exitCode() == 0;
         QElapsedTimer r;
         r.start();
@@ -202,9 +209,10 @@ int main(int argc, char **argv)
         }
         maxRss = std::max(maxRss, rss);
         maxFds = std::max(maxFds, fds);
-        const bool named = !QDir(QDir(home).filePath(QStringLiteral("wavers")))
-                                .entryList({QStringLiteral("P*D") + from + QStringLiteral(".wav")}, QDir::Files)
-                                .isEmpty();
+        const bool named =
+            !QDir(QDir(home).filePath(QStringLiteral("wavers")))
+                 .entryList({QStringLiteral("P*D") + from + QStringLiteral(".wav")}, QDir::Files)
+                 .isEmpty();
         // Caller ID arrives between the first and the second ring: answering on the
         // first ring, the call has neither log line nor number.
         const bool ok = phoneOk && armed && messages == call && (rings < 2 || (logLines == call && named));
@@ -218,7 +226,8 @@ int main(int argc, char **argv)
     const int lastFds = openFds(pid);
     std::printf("# %d calls in %.0f s, %d failed; rss %ld kB after call 5, %ld kB at the end (max %ld); "
                 "fds %d after call 5, %d at the end (max %d)\n",
-                calls, total.elapsed() / 1000.0, failures, firstRss, lastRss, maxRss, firstFds, lastFds, maxFds);
+                calls, total.elapsed() / 1000.0, failures, firstRss, lastRss, maxRss, firstFds, lastFds,
+                maxFds);
     program.terminate();
     program.waitForFinished(10000);
     return failures ? 1 : 0;

@@ -69,7 +69,8 @@ bool SingleInstance::becomePrimary()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketPath)) {
         // Still the program of this folder; later starts just cannot reach it.
-        reportError(QStringLiteral("tollvane: cannot listen on %1: %2").arg(m_socketPath, m_server->errorString()));
+        reportError(
+            QStringLiteral("tollvane: cannot listen on %1: %2").arg(m_socketPath, m_server->errorString()));
         return true;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, [this] { guarded([this] { accept(); }); });

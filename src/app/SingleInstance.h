@@ -43,7 +43,10 @@ public:
     bool handOver(const InstanceRequest &request, int timeoutMs = 5000);
 
     // Called on the GUI thread for every request a later start hands over.
-    void setReceiver(std::function<void(const InstanceRequest &)> receiver) { m_receiver = std::move(receiver); }
+    void setReceiver(std::function<void(const InstanceRequest &)> receiver)
+    {
+        m_receiver = std::move(receiver);
+    }
 
     QString socketPath() const { return m_socketPath; }
 

@@ -46,7 +46,7 @@ protected:
     {
         WorkFolder::write(QStringLiteral("kqd2005.txl"),
                           tollvane::testing::contactBytes(QStringLiteral("张三"), QStringLiteral("我的朋友"),
-                                                QStringLiteral("5551234")));
+                                                          QStringLiteral("5551234")));
     }
     std::unique_ptr<app::Tcallidfrm> m_callid;
 };
@@ -91,7 +91,8 @@ TEST_F(CallerIdTest, ReportShowsTheNameFromTheContactFileAndLogsIt)
         EXPECT_EQ(c.Label4->text(), k.number);
         EXPECT_EQ(c.Label3->text(), k.name);
         const QString log = gbk::decode(WorkFolder::read(records::kIncomingLogFile));
-        EXPECT_TRUE(log.endsWith(QStringLiteral("]-[%1]-[%2]\r\n").arg(k.name, k.number))) << log.toStdString();
+        EXPECT_TRUE(log.endsWith(QStringLiteral("]-[%1]-[%2]\r\n").arg(k.name, k.number)))
+            << log.toStdString();
         m_callid.reset();
         m_main.reset();
     }
@@ -122,8 +123,10 @@ TEST_F(CallerIdTest, CallBackDialsTheNumberAsStartCallDoes)
     QTest::mouseClick(c.Button1, Qt::LeftButton);
     EXPECT_FALSE(c.isVisible());
     EXPECT_EQ(w.Edit1->text(), QStringLiteral("5551234"));
-    ASSERT_TRUE(waitFor([&] { return line().lastRequest(line::testing::ScriptedProvider::Op::MakeCall).has_value(); }));
-    EXPECT_EQ(line().lastRequest(line::testing::ScriptedProvider::Op::MakeCall)->dialString, QStringLiteral("5551234"));
+    ASSERT_TRUE(waitFor(
+        [&] { return line().lastRequest(line::testing::ScriptedProvider::Op::MakeCall).has_value(); }));
+    EXPECT_EQ(line().lastRequest(line::testing::ScriptedProvider::Op::MakeCall)->dialString,
+              QStringLiteral("5551234"));
     EXPECT_EQ(w.CallMode, app::cmDialing);
 }
 

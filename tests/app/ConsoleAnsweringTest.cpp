@@ -8,10 +8,10 @@
 #include <QToolButton>
 
 using namespace tollvane;
-using tollvane::testing::ConsoleTest;
-using tollvane::testing::WorkFolder;
 using tollvane::testing::busyTone;
+using tollvane::testing::ConsoleTest;
 using tollvane::testing::seconds;
+using tollvane::testing::WorkFolder;
 using tollvane::testing::writeLineWave;
 namespace sig = tollvane::line::test;
 
@@ -172,7 +172,8 @@ TEST_F(AnsweringTest, SongModePlaysTheKeysSongAndHashReturnsToWaiting)
 {
     app::Tmainfrm &w = startConsole();
     writeLineWave(QStringLiteral("song3.wav"), std::vector<std::int16_t>(8000 * 30, 700));
-    ProfileFile(settings::kFileName).writeString(settings::kSong, QStringLiteral("3"), QStringLiteral("song3.wav"));
+    ProfileFile(settings::kFileName)
+        .writeString(settings::kSong, QStringLiteral("3"), QStringLiteral("song3.wav"));
     w.Timer3->setInterval(5000);
     line().setAutoSend(false);
     const auto call = callIn();
@@ -281,7 +282,8 @@ TEST_F(AnsweringTest, FaxEndsReleaseTheLineAndReturnToWaiting)
         QString status;
     };
     const std::vector<Case> cases = {
-        {"complete", [](app::Tmainfrm &w) { w.ApdReceiveFax1FaxLog(5); }, QStringLiteral("传真自动接收完成！")},
+        {"complete", [](app::Tmainfrm &w) { w.ApdReceiveFax1FaxLog(5); },
+         QStringLiteral("传真自动接收完成！")},
         {"finish", [](app::Tmainfrm &w) { w.ApdReceiveFax1FaxFinish(0); }, QString()},
         {"limit", [](app::Tmainfrm &w) { w.Timer4Timer(); }, QString()},
         {"port closed", [](app::Tmainfrm &w) { w.ApdTapiDevice1TapiPortClose(); }, QString()},

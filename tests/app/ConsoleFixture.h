@@ -34,8 +34,8 @@ inline void writeLineWave(const QString &path, const std::vector<std::int16_t> &
     out.writeRawData("RIFF", 4);
     out << quint32(4 + 8 + 18 + 8 + dataBytes);
     out.writeRawData("WAVEfmt ", 8);
-    out << quint32(18) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16)
-        << quint16(0);
+    out << quint32(18) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2)
+        << quint16(16) << quint16(0);
     out.writeRawData("data", 4);
     out << dataBytes;
     for (std::int16_t s : samples)
@@ -46,15 +46,25 @@ inline void writeLineWave(const QString &path, const std::vector<std::int16_t> &
 namespace sig = line::test;
 
 // `n` seconds of a signal of the analysis tests.
-inline std::vector<std::int16_t> seconds(int n, const sig::Signal &signal) { return sig::render(n, signal); }
+inline std::vector<std::int16_t> seconds(int n, const sig::Signal &signal)
+{
+    return sig::render(n, signal);
+}
 // The busy tone a real exchange sends once the other side has hung up.
-inline sig::Signal busyTone() { return sig::cadence(450, 16000, 0.35, 0.35, 0); }
+inline sig::Signal busyTone()
+{
+    return sig::cadence(450, 16000, 0.35, 0.35, 0);
+}
 // Ringback: one second on, four off.
-inline sig::Signal ringback(double start = 0) { return sig::cadence(450, 16000, 1.0, 4.0, start); }
+inline sig::Signal ringback(double start = 0)
+{
+    return sig::cadence(450, 16000, 1.0, 4.0, start);
+}
 
 class ConsoleTest : public MainWindowTest {
 protected:
-    static constexpr std::uint32_t kVoiceAndData = line::MediaMode::AutomatedVoice | line::MediaMode::DataModem;
+    static constexpr std::uint32_t kVoiceAndData =
+        line::MediaMode::AutomatedVoice | line::MediaMode::DataModem;
 
     // Settings of a machine set up to answer on the first ring with a short greeting.
     void writeSettings(int rings = 1, const QString &greeting = QStringLiteral("greet.wav"))
@@ -106,7 +116,8 @@ protected:
     {
         return waitUntil(
             [&] {
-                return m_main->CallMode == app::cmWaiting && m_main->status() == QStringLiteral("呼叫等待中……") &&
+                return m_main->CallMode == app::cmWaiting &&
+                       m_main->status() == QStringLiteral("呼叫等待中……") &&
                        m_main->ApdTapiDevice1->WaitingForCall && line().lineOpen(0);
             },
             ms);

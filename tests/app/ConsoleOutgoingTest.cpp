@@ -7,9 +7,9 @@
 #include <QToolButton>
 
 using namespace tollvane;
+using tollvane::testing::busyTone;
 using tollvane::testing::ConsoleTest;
 using tollvane::testing::MessageBoxAnswerer;
-using tollvane::testing::busyTone;
 using tollvane::testing::ringback;
 using tollvane::testing::seconds;
 using tollvane::testing::WorkFolder;
@@ -35,7 +35,8 @@ protected:
     }
     QStringList outgoingLog() const
     {
-        return gbk::decode(WorkFolder::read(records::kOutgoingLogFile)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        return gbk::decode(WorkFolder::read(records::kOutgoingLogFile))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
 };
 

@@ -113,8 +113,8 @@ TEST_F(VoiceReviewTest, PlayAndStopGoToTheSoundService)
     const quint32 data = 16000;
     auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
     auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
-    wave += le32(4 + 8 + 16 + 8 + data) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(16000) +
-            le16(2) + le16(16) + "data" + le32(data) + QByteArray(int(data), '\0');
+    wave += le32(4 + 8 + 16 + 8 + data) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) +
+            le32(16000) + le16(2) + le16(16) + "data" + le32(data) + QByteArray(int(data), '\0');
     WorkFolder::write(QStringLiteral("wavers/P2026-01-02 05：00：00D1.wav"), wave);
     choose(1);
     // Nothing selected: nothing plays.

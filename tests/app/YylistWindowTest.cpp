@@ -77,20 +77,23 @@ TEST_F(YylistTest, AddRefusesKeyOneAndAnEmptyFileSilently)
         QString key, file;
         bool added;
     };
-    for (const Case &c : {Case{"1", "/m/one.wav", false}, Case{"4", "", false}, Case{"4", "/m/four.wav", true},
-                          Case{"", "/m/nokey.wav", true}, Case{"11", "/m/eleven.wav", true}}) {
+    for (const Case &c :
+         {Case{"1", "/m/one.wav", false}, Case{"4", "", false}, Case{"4", "/m/four.wav", true},
+          Case{"", "/m/nokey.wav", true}, Case{"11", "/m/eleven.wav", true}}) {
         SCOPED_TRACE(c.key.toStdString() + " " + c.file.toStdString());
         const int before = m_window.ListView1->topLevelItemCount();
         add(c.key, c.file);
         EXPECT_EQ(m_window.ListView1->topLevelItemCount(), before + (c.added ? 1 : 0));
         // Boxes are emptied only when a row was added.
-        EXPECT_EQ(m_window.Edit1->text().isEmpty() && m_window.Edit2->text().isEmpty(), c.added || c.key.isEmpty());
+        EXPECT_EQ(m_window.Edit1->text().isEmpty() && m_window.Edit2->text().isEmpty(),
+                  c.added || c.key.isEmpty());
     }
 }
 
 TEST_F(YylistTest, SaveWritesEveryRowInOrderAndTheLaterOfTwoEqualKeysWins)
 {
-    WorkFolder::write(QStringLiteral("phoneset.ini"), "[MODEM]\r\nsettle=1\r\n[song]\r\n9=/old.wav\r\n1=/hand.wav\r\n");
+    WorkFolder::write(QStringLiteral("phoneset.ini"),
+                      "[MODEM]\r\nsettle=1\r\n[song]\r\n9=/old.wav\r\n1=/hand.wav\r\n");
     m_window.show();
     add(QStringLiteral("3"), QStringLiteral("/m/first.wav"));
     add(QStringLiteral("3"), QStringLiteral("/m/second.wav"));

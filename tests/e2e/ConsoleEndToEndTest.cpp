@@ -12,7 +12,10 @@ using tollvane::e2e::Program;
 
 namespace {
 
-QString join(const QStringList &l) { return l.join(QStringLiteral(" | ")); }
+QString join(const QStringList &l)
+{
+    return l.join(QStringLiteral(" | "));
+}
 
 TEST(ConsoleEndToEnd, CallerPressesOneLeavesAMessageAndTheLineAnswersTheNextCall)
 {
@@ -26,8 +29,10 @@ TEST(ConsoleEndToEnd, CallerPressesOneLeavesAMessageAndTheLineAnswersTheNextCall
                   "play:" + program.path(QStringLiteral("say.wav")), "hangup"});
     ASSERT_EQ(caller.finish(), 0) << caller.output().toStdString();
     ASSERT_TRUE(program.waitRearmed(20000)) << join(program.statuses).toStdString();
-    EXPECT_TRUE(program.statuses.contains(QStringLiteral("正在录音……"))) << join(program.statuses).toStdString();
-    EXPECT_TRUE(program.statuses.contains(QStringLiteral("线路已断开……"))) << join(program.statuses).toStdString();
+    EXPECT_TRUE(program.statuses.contains(QStringLiteral("正在录音……")))
+        << join(program.statuses).toStdString();
+    EXPECT_TRUE(program.statuses.contains(QStringLiteral("线路已断开……")))
+        << join(program.statuses).toStdString();
 
     const QStringList messages = program.recordings(QStringLiteral("P*D13800138000.wav"));
     ASSERT_EQ(messages.size(), 1) << program.recordings(QStringLiteral("*")).join(',').toStdString();
@@ -62,14 +67,16 @@ TEST(ConsoleEndToEnd, StarThenSongKeyPlaysTheSongAndHashClosesSongMode)
 {
     Program program;
     line::sim::writeLineWave(program.path(QStringLiteral("song3.wav")), e2e::sine(3.0, 900, 8000));
-    program.writeSettings(1, QStringLiteral("[song]\r\n3=%1\r\n").arg(program.path(QStringLiteral("song3.wav"))));
+    program.writeSettings(
+        1, QStringLiteral("[song]\r\n3=%1\r\n").arg(program.path(QStringLiteral("song3.wav"))));
     program.start();
     const QString heard = program.path(QStringLiteral("heard.wav"));
     Phone caller(program);
-    caller.start({"call", "--from", "601", "--record", heard, "wait-answer:30", "keys:*", "wait:0.5", "keys:3",
-                  "wait:2.5", "keys:#", "wait:1", "hangup"});
+    caller.start({"call", "--from", "601", "--record", heard, "wait-answer:30", "keys:*", "wait:0.5",
+                  "keys:3", "wait:2.5", "keys:#", "wait:1", "hangup"});
     ASSERT_EQ(caller.finish(), 0) << caller.output().toStdString();
-    ASSERT_TRUE(program.waitApp([](const QJsonObject &a) { return a.value("keys").toString() == "*3#"; }, 5000));
+    ASSERT_TRUE(
+        program.waitApp([](const QJsonObject &a) { return a.value("keys").toString() == "*3#"; }, 5000));
     const auto far = line::sim::readLineWave(heard);
     ASSERT_TRUE(far.ok()) << far.error.toStdString();
     // The greeting was cut short by "*"; what the caller heard for seconds was the song.
@@ -92,7 +99,8 @@ TEST(ConsoleEndToEnd, CallerIdWindowAndIncomingLogNameTheContactOrANewNumber)
         QString number;
         QString name;
     };
-    for (const Case &c : {Case{"13800138000", QStringLiteral("张三")}, Case{"13900000000", QStringLiteral("新号码")}}) {
+    for (const Case &c :
+         {Case{"13800138000", QStringLiteral("张三")}, Case{"13900000000", QStringLiteral("新号码")}}) {
         SCOPED_TRACE(c.number.toStdString());
         Phone caller(program);
         // The caller gives up while it rings: the caller ID came between the rings.
@@ -143,7 +151,8 @@ TEST(ConsoleEndToEnd, OutgoingCallAnsweredAfterTwoRingbacksIsRecordedAndLogged)
                   "play:" + program.path(QStringLiteral("talk.wav")), "hangup"});
     QThread::msleep(300);
     dialFromDesktop(program, QStringLiteral("tel:12345"));
-    ASSERT_TRUE(program.waitStatus(QStringLiteral("对方已摘机，请摘机通话！"), 40000)) << join(program.statuses).toStdString();
+    ASSERT_TRUE(program.waitStatus(QStringLiteral("对方已摘机，请摘机通话！"), 40000))
+        << join(program.statuses).toStdString();
     EXPECT_EQ(callee.finish(), 0) << callee.output().toStdString();
     ASSERT_TRUE(program.waitRearmed(20000)) << join(program.statuses).toStdString();
 
@@ -151,7 +160,8 @@ TEST(ConsoleEndToEnd, OutgoingCallAnsweredAfterTwoRingbacksIsRecordedAndLogged)
     EXPECT_TRUE(seen.contains(QStringLiteral("正在拨号……"))) << join(seen).toStdString();
     EXPECT_TRUE(seen.contains(QStringLiteral("监测到回铃音.."))) << join(seen).toStdString();
     EXPECT_FALSE(seen.contains(QStringLiteral("监测到回铃音..."))) << join(seen).toStdString();
-    EXPECT_LT(seen.indexOf(QStringLiteral("监测到回铃音..")), seen.indexOf(QStringLiteral("对方已摘机，请摘机通话！")));
+    EXPECT_LT(seen.indexOf(QStringLiteral("监测到回铃音..")),
+              seen.indexOf(QStringLiteral("对方已摘机，请摘机通话！")));
     EXPECT_TRUE(seen.contains(QStringLiteral("忙音或对方已挂机"))) << join(seen).toStdString();
     const QStringList calls = program.recordings(QStringLiteral("H*D12345.wav"));
     ASSERT_EQ(calls.size(), 1) << program.recordings(QStringLiteral("*")).join(',').toStdString();
@@ -173,7 +183,8 @@ TEST(ConsoleEndToEnd, BusyFarEndIsReportedThenTheConsoleWaitsAgain)
     callee.start({"answer", "555", "--busy"});
     QThread::msleep(300);
     dialFromDesktop(program, QStringLiteral("--dial=555"));
-    ASSERT_TRUE(program.waitStatus(QStringLiteral("忙音或对方已挂机"), 30000)) << join(program.statuses).toStdString();
+    ASSERT_TRUE(program.waitStatus(QStringLiteral("忙音或对方已挂机"), 30000))
+        << join(program.statuses).toStdString();
     ASSERT_TRUE(program.waitRearmed(20000)) << join(program.statuses).toStdString();
     EXPECT_EQ(callee.finish(), 0) << callee.output().toStdString();
     // A few seconds of busy tone are kept as the conversation.
@@ -189,7 +200,8 @@ TEST(ConsoleEndToEnd, OutsideLinePrefixIsDialledButNeitherLoggedNorInTheName)
     callee.start({"answer", "777", "--busy"});
     QThread::msleep(300);
     dialFromDesktop(program, QStringLiteral("--dial=777"));
-    ASSERT_TRUE(program.waitStatus(QStringLiteral("忙音或对方已挂机"), 30000)) << join(program.statuses).toStdString();
+    ASSERT_TRUE(program.waitStatus(QStringLiteral("忙音或对方已挂机"), 30000))
+        << join(program.statuses).toStdString();
     // The exchange routed "0,777" to 777 only because the prefix went out before it.
     EXPECT_EQ(callee.finish(), 0) << callee.output().toStdString();
     ASSERT_TRUE(program.waitRearmed(20000));

@@ -128,7 +128,8 @@ public:
         m_process.start(QStringLiteral(TOLLVANE_BIN),
                         QStringList{QStringLiteral("--home"), home()} + extraArguments);
         ASSERT_TRUE(m_process.waitForStarted(10000));
-        ASSERT_TRUE(waitApp([](const QJsonObject &app) { return app.value("waitingForCall").toBool(); }, 20000))
+        ASSERT_TRUE(
+            waitApp([](const QJsonObject &app) { return app.value("waitingForCall").toBool(); }, 20000))
             << "the program did not arm its line";
     }
     void stop()
@@ -151,7 +152,8 @@ public:
         socket.connectToServer(path(QStringLiteral("tollvane.sock")));
         if (!socket.waitForConnected(1000))
             return {};
-        socket.write(line::sim::control::encode(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("status")}}));
+        socket.write(
+            line::sim::control::encode(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("status")}}));
         socket.flush();
         QByteArray line;
         QElapsedTimer t;

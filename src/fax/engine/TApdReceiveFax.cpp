@@ -13,7 +13,10 @@ TApdReceiveFax::TApdReceiveFax(line::TComponentOwner *owner) : line::TApdCompone
     InsertIntoOwner();
 }
 
-TApdReceiveFax::~TApdReceiveFax() { RemoveFromOwner(); }
+TApdReceiveFax::~TApdReceiveFax()
+{
+    RemoveFromOwner();
+}
 
 void TApdReceiveFax::Notification(line::TApdComponent *component, TOperation operation)
 {
@@ -32,15 +35,20 @@ void TApdReceiveFax::StartReceive()
     m_inProgress = true;
 }
 
-void TApdReceiveFax::CancelFax() { m_inProgress = false; }
+void TApdReceiveFax::CancelFax()
+{
+    m_inProgress = false;
+}
 
 QString TApdReceiveFax::MonthDayFileName(const QString &folder, const QString &extension, const QDate &day)
 {
     const QDir dir(folder);
-    const QString stem = QStringLiteral("%1%2").arg(day.month(), 2, 10, QLatin1Char('0')).arg(day.day(), 2, 10,
-                                                                                             QLatin1Char('0'));
+    const QString stem = QStringLiteral("%1%2")
+                             .arg(day.month(), 2, 10, QLatin1Char('0'))
+                             .arg(day.day(), 2, 10, QLatin1Char('0'));
     for (int n = 1; n <= 9999; ++n) {
-        const QString name = QStringLiteral("%1%2.%3").arg(stem).arg(n, 4, 10, QLatin1Char('0')).arg(extension);
+        const QString name =
+            QStringLiteral("%1%2.%3").arg(stem).arg(n, 4, 10, QLatin1Char('0')).arg(extension);
         if (!QFileInfo::exists(dir.filePath(name)))
             return dir.filePath(name);
     }
