@@ -440,7 +440,8 @@ TEST_F(AddressBook, ProgramFilledLongValueCanBeShortenedButNotLengthened)
 {
     // A caller number longer than the box's limit, put in by the program: the user
     // can delete from it down to the limit, but cannot type more onto it.
-    QPointer<Ttxlfrm> opened = Ttxlfrm::open(QStringLiteral("新号码"), QStringLiteral("0123456789012345678901234"));
+    QPointer<Ttxlfrm> opened =
+        Ttxlfrm::open(QStringLiteral("新号码"), QStringLiteral("0123456789012345678901234"));
     ASSERT_TRUE(opened);
     QLineEdit *box = opened->Edit2;
     box->setFocus();
