@@ -541,6 +541,77 @@ TEST_F(DeviceTest, ReinitRequestShutsTheLineApplicationDownUntilTheNextOperation
     EXPECT_TRUE(d.LineOpen());
 }
 
+// The device's two waits, callable from here.
+class WaitingDevice : public HookedDevice {
+public:
+    using HookedDevice::HookedDevice;
+    using TApdCustomTapiDevice::WaitForCallState;
+    using TApdCustomTapiDevice::WaitForReply;
+};
+
+class Waits : public DeviceTest {
+protected:
+    WaitingDevice &makeWaitingDevice()
+    {
+        makeWindow();
+        auto d = std::make_unique<WaitingDevice>(owner.get());
+        WaitingDevice &ref = *d;
+        device = std::move(d);
+        ref.SetSelectedDevice(QStringLiteral("Scripted Line 1"));
+        attach(ref);
+        return ref;
+    }
+};
+
+TEST_F(Waits, WaitForReplyReturnsTheResultAnImmediateErrorOrOneWhenTheLineGoes)
+{
+    WaitingDevice &d = makeWaitingDevice();
+    // An id that is no request is returned at once.
+    EXPECT_EQ(d.WaitForReply(0), 0);
+    EXPECT_EQ(d.WaitForReply(ServiceError::InvalidCallHandle), ServiceError::InvalidCallHandle);
+
+    d.AutoAnswer();
+    offer();
+    ASSERT_NE(d.CurrentCall(), 0u);
+    provider->failNext(Op::Answer, ServiceError::OperationUnavail);
+    EXPECT_EQ(d.WaitForReply(d.Service().answer(d.CurrentCall())), ServiceError::OperationUnavail);
+    EXPECT_EQ(d.WaitForReply(d.Service().answer(d.CurrentCall())), 0);
+
+    // A nested wait returns 1 at once; the outer one returns 1 when the line stops
+    // being active.
+    QStringList order;
+    QTimer::singleShot(0, [&] { order << QStringLiteral("nested %1").arg(d.WaitForReply(424242)); });
+    QTimer::singleShot(50, [&] {
+        order << QStringLiteral("cancel");
+        d.CancelCall();
+    });
+    EXPECT_EQ(d.WaitForReply(424242), 1);
+    EXPECT_EQ(order, L({"nested 1", "cancel"}));
+}
+
+TEST_F(Waits, WaitForCallStateReturnsZeroOnTheStateAndOneWhenNestedOrTheLineGoes)
+{
+    WaitingDevice &d = makeWaitingDevice();
+    d.AutoAnswer();
+    const ProviderCallId call = offer();
+    provider->ring(call, 2);
+    ASSERT_TRUE(waitFor([&] { return d.IsConnected(); }));
+    EXPECT_EQ(d.WaitForCallState(CallStateBit::Connected), 0) << "the state already reported";
+
+    QTimer::singleShot(30, [&] { provider->setState(call, CallStateBit::OnHold); });
+    EXPECT_EQ(d.WaitForCallState(CallStateBit::OnHold), 0);
+
+    QStringList order;
+    QTimer::singleShot(
+        0, [&] { order << QStringLiteral("nested %1").arg(d.WaitForCallState(CallStateBit::Idle)); });
+    QTimer::singleShot(50, [&] {
+        order << QStringLiteral("cancel");
+        d.CancelCall();
+    });
+    EXPECT_EQ(d.WaitForCallState(CallStateBit::Conferenced), 1);
+    EXPECT_EQ(order, L({"nested 1", "cancel"}));
+}
+
 // Another application of the process with the line open: it hears the re-initialisation
 // request too, and the service refuses new applications until it has shut down.
 struct OtherLineApp {
