@@ -49,6 +49,13 @@ public:
 
     ~LineOutput() override
     {
+        // Closed after its last block: the file's tail that did not fill a frame still
+        // goes out, padded with silence. A reset in mid-playback has already dropped it.
+        if (m_carried > 0 && !m_audio->ended.load(std::memory_order_acquire)) {
+            std::fill(m_carry.begin() + static_cast<std::ptrdiff_t>(m_carried), m_carry.end(), std::int16_t{0});
+            if (m_audio->toLine.push(m_carry) && m_audio->toLinePushed)
+                m_audio->toLinePushed();
+        }
         AudioWakeHub::instance().unlisten(m_token);
         outputsInUse().erase(m_audio.get());
     }
@@ -57,11 +64,16 @@ public:
 
     void queue(std::vector<std::int16_t> samples) override
     {
-        for (std::size_t at = 0; at < samples.size(); at += kFrameSamples) {
-            AudioFrame frame{}; // the last frame of a block is padded with silence
-            const std::size_t n = std::min<std::size_t>(kFrameSamples, samples.size() - at);
-            std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), n, frame.begin());
-            m_pending.push_back(frame);
+        // A converted block rarely fills its last frame. Padding it with silence would
+        // put a gap of up to 20 ms at every block boundary of a file in another format;
+        // the unfilled tail is carried into the next block instead, so the block is done
+        // once its whole frames are sent. Only a file's last few milliseconds can be lost.
+        for (std::int16_t sample : samples) {
+            m_carry[m_carried++] = sample;
+            if (m_carried == kFrameSamples) {
+                m_pending.push_back(m_carry);
+                m_carried = 0;
+            }
         }
         m_blockEnds.push_back(m_nextSeq + m_pending.size());
         m_fallback.start();
@@ -70,6 +82,10 @@ public:
 
     void reset() override
     {
+        // After the last block was played, the carried tail belongs to played audio
+        // and still goes out at close; a reset in mid-playback drops it with the rest.
+        if (!m_blockEnds.empty() || !m_pending.empty())
+            m_carried = 0;
         m_pending.clear();
         m_blockEnds.clear();
         m_fallback.stop();
@@ -117,6 +133,8 @@ private:
 
     std::shared_ptr<CallAudio> m_audio;
     std::deque<AudioFrame> m_pending;      // frames of queued blocks not yet in toLine
+    AudioFrame m_carry{};                  // the start of the next frame
+    std::size_t m_carried = 0;             // samples in m_carry
     std::deque<std::uint64_t> m_blockEnds; // framesSent value at which each block is done
     std::uint64_t m_nextSeq = 0;           // framesSent value our next frame will have when sent
     int m_token = 0;

@@ -140,8 +140,13 @@ TEST_F(WaveDeviceTest, OutputNoticesNeverRunInsideTheCall)
     EXPECT_EQ(n.got[1].buffer, &first);
     EXPECT_EQ(n.got[2].buffer, &second);
     EXPECT_FALSE(n.calledInside);
-    // A block that does not fill its last frame is padded with silence.
-    EXPECT_EQ(scripted->sentAudio(providerCall).size(), 4u * kFrameSamples + kFrameSamples);
+    // A block that does not fill its last frame hands its tail to the next block, so
+    // the audio runs on without a gap; only the whole frames are sent.
+    auto expected = ramp(500);
+    const auto tail = ramp(160, 2);
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    expected.resize(4 * kFrameSamples);
+    EXPECT_EQ(scripted->sentAudio(providerCall), expected);
 }
 
 TEST_F(WaveDeviceTest, OutputResetHandsBackQueuedBlocksUnplayed)
@@ -451,4 +456,31 @@ TEST(WaveNullDeviceTest, PlaysAndRecordsAtThePaceOfRealTime)
 }
 
 } // namespace
+TEST_F(WaveDeviceTest, ConvertedBlocksRunOnWithoutAGapBetweenThem)
+{
+    // 16 kHz blocks of 3300 samples give 1650 line samples each: not whole frames.
+    // The far end must hear one unbroken ramp, then the tail padded once at close.
+    Notices n;
+    std::unique_ptr<WaveOutput> out;
+    ASSERT_EQ(WaveOutput::open(waveId, WaveFormat::pcm(16000, 16, 1), &n.context, n.callback(), &out),
+              WaveResult::Ok);
+    WaveBuffer first = prepared(*out, bytesOf(ramp(3300, 2, 2)));
+    WaveBuffer second = prepared(*out, bytesOf(ramp(3300, 2, 2 + 2 * 3300)));
+    ASSERT_EQ(out->write(&first), WaveResult::Ok);
+    ASSERT_EQ(out->write(&second), WaveResult::Ok);
+    settle();
+    ASSERT_EQ(n.kinds(), (std::vector<K>{K::Opened, K::Done, K::Done}));
+    ASSERT_EQ(out->reset(), WaveResult::Ok);
+    out->unprepare(&first);
+    out->unprepare(&second);
+    ASSERT_EQ(out->close(), WaveResult::Ok);
+    settle();
+    const auto sent = scripted->sentAudio(providerCall);
+    ASSERT_EQ(sent.size(), 3300u / kFrameSamples * kFrameSamples + kFrameSamples);
+    for (std::size_t i = 0; i < 3300; ++i)
+        ASSERT_EQ(sent[i], static_cast<std::int16_t>(2 + 4 * i)) << i;
+    for (std::size_t i = 3300; i < sent.size(); ++i)
+        ASSERT_EQ(sent[i], 0) << i;
+}
+
 } // namespace tollvane::line::testing
