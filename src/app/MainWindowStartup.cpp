@@ -3,6 +3,7 @@
 
 #include "contacts/ContactGroups.h"
 #include "contacts/ContactLookups.h"
+#include "line/voice/RecordingRecovery.h"
 #include "line/voice/TApdTapiDevice.h"
 #include "platform/ErrorReport.h"
 #include "platform/MessagePump.h"
@@ -33,6 +34,9 @@ void Tmainfrm::FormCreate()
     for (const char *folder : kWorkFolders)
         if (!here.exists(QString::fromLatin1(folder)))
             here.mkpath(QString::fromLatin1(folder));
+    // A message cut short by a crash is the caller's, and cannot be asked for again:
+    // keep it as a message file before anything else runs.
+    guarded([] { line::RecoverUnfinishedRecordings(); });
 
     // The group tree: the root, "所有号码", then the groups of [depart]; not expanded.
     TreeView1->clear();

@@ -224,4 +224,27 @@ TEST_F(StartupTest, ClosingCancelsTheLineAndStopsTheReturnToWaiting)
     EXPECT_FALSE(m_lines.provider->lineOpen(0));
 }
 
+TEST_F(StartupTest, UnfinishedRecordingLeftByACrashBecomesAMessage)
+{
+    // What a recording cut short leaves: the header with its provisional sizes and
+    // the samples that reached the disk, under the unfinished name of a process gone.
+    QDir().mkpath(QStringLiteral("wavers"));
+    auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+    auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
+    const QByteArray samples(3200, '\x11');
+    const QByteArray file = "RIFF" + le32(16000 + 38) + "WAVE" + "fmt " + le32(18) + le16(1) + le16(1) +
+                            le32(8000) + le32(16000) + le16(2) + le16(16) + le16(0) + "data" + le32(16000) +
+                            samples;
+    WorkFolder::write(QStringLiteral("wavers/~rec-999999-1.part.wav"), file);
+
+    createMain();
+    const QStringList left = QDir(QStringLiteral("wavers")).entryList(QDir::Files);
+    ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(left[0].startsWith(QLatin1Char('P')) && left[0].endsWith(QStringLiteral("D.wav")))
+        << left[0].toStdString();
+    QFile kept(QStringLiteral("wavers/") + left[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().endsWith(samples));
+}
+
 } // namespace
