@@ -82,6 +82,9 @@ TEST(ConsoleEndToEnd, StarThenSongKeyPlaysTheSongAndHashClosesSongMode)
     // The greeting was cut short by "*"; what the caller heard for seconds was the song.
     EXPECT_GE(e2e::loudSeconds(far.samples), 1.8);
     EXPECT_TRUE(program.recordings(QStringLiteral("*.wav")).isEmpty());
+    // Nothing listens to the call after "#": the exchange freeing the line after its
+    // busy tone brings the console back to waiting, so the line is not left dead.
+    ASSERT_TRUE(program.waitRearmed(20000)) << join(program.statuses).toStdString();
 }
 
 TEST(ConsoleEndToEnd, CallerIdWindowAndIncomingLogNameTheContactOrANewNumber)

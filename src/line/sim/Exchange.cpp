@@ -17,6 +17,10 @@ constexpr std::int64_t kDigitMs = 200;       // 100 ms tone, 100 ms gap
 constexpr std::int64_t kPauseMs = 2000;      // "," in a dial string
 // A far end that answers after N ringbacks picks up inside the silence after the Nth.
 constexpr std::int64_t kAnswerAfterToneMs = 2000;
+// After the far end hangs up, our line hears busy tone; an exchange does not leave a
+// line on it for ever. Ten seconds lets the program hear the tone first (its analysis
+// needs three), and a line whose call has nothing listening is still freed.
+constexpr std::int64_t kLineDropAfterHangUpMs = 10000;
 // Our line's audio counts as sound above this level, with some hangover so that
 // speech and tone cadences do not flood the far end with reports.
 constexpr double kSoundDbm0 = -45.0;
@@ -118,6 +122,7 @@ struct Exchange::Call {
     std::int64_t firstDigitMs = -1; // our line hears dial tone until then
     int ringbacks = 0;
     std::int64_t answerAtMs = -1;
+    std::int64_t farHungUpMs = -1; // when the far end of a connected call hung up
     NetworkTone toneKind = NetworkTone::None;
     std::unique_ptr<ToneSource> tone;
     DtmfDetector farDigits;
@@ -477,9 +482,10 @@ bool Exchange::hangUp(FarEndId farEnd)
         return true;
     case Call::Phase::Dialing:
     case Call::Phase::Connected:
-        // Like a real exchange, no signal but the busy tone tells our line.
+        // Like a real exchange, at first only the busy tone tells our line.
         detachFar(*call, true);
         call->far = Call::Far::HungUp;
+        call->farHungUpMs = m_nowMs;
         return true;
     case Call::Phase::Ended:
         break;
@@ -685,6 +691,11 @@ void Exchange::connectOutgoing(Call &call)
 
 void Exchange::tickAudio(Call &call)
 {
+    if (call.farHungUpMs >= 0 && m_nowMs - call.farHungUpMs >= kLineDropAfterHangUpMs) {
+        call.farHungUpMs = -1;
+        if (m_events)
+            m_events->callState(call.id, CallStateBit::Disconnected, DisconnectMode::Normal);
+    }
     Far *far = findFar(call.farEnd);
     if (call.phase == Call::Phase::Connected && call.far == Call::Far::Ringing && far) {
         const std::int64_t elapsed = m_nowMs - call.phaseStartMs;

@@ -247,8 +247,21 @@ TEST(ExchangeIncoming, CallerHangingUpLeavesBusyToneUntilWeDrop)
     rig.heard.clear();
     rig.run(4000, call);
     expectCadence(innerRuns(cadence(rig.heard, 450)), 350, 350, 8);
-    EXPECT_EQ(rig.events.states().back(), CallStateBit::Connected) << "only the tone tells our line";
+    EXPECT_EQ(rig.events.states().back(), CallStateBit::Connected) << "at first only the tone tells our line";
     EXPECT_TRUE(rig.exchange.active());
+    // A line left on busy tone is freed: ten seconds after the hang-up the call is
+    // reported disconnected, once.
+    rig.run(5980, call);
+    EXPECT_EQ(rig.events.states().back(), CallStateBit::Connected);
+    rig.run(40, call);
+    EXPECT_EQ(rig.events.states().back(), CallStateBit::Disconnected);
+    auto disconnects = [&] {
+        const std::vector<std::uint32_t> states = rig.events.states();
+        return std::count(states.begin(), states.end(), CallStateBit::Disconnected);
+    };
+    EXPECT_EQ(disconnects(), 1);
+    rig.run(12000, call);
+    EXPECT_EQ(disconnects(), 1);
 
     EXPECT_EQ(rig.exchange.drop(call), 0);
     EXPECT_EQ(rig.events.states().back(), CallStateBit::Idle);
