@@ -14,8 +14,10 @@ HomeFolderError::HomeFolderError(const QString &message)
 
 QStringList shippedFiles()
 {
+    // phoneset.ini is the first start's settings: the line answers after two rings with
+    // the shipped greeting, on the only line there is, until the user saves their own.
     return {QStringLiteral("ask.wav"), QStringLiteral("ph.wav"), QStringLiteral("静音.wav"),
-            QStringLiteral("readme.txt")};
+            QStringLiteral("readme.txt"), QStringLiteral("phoneset.ini")};
 }
 
 QString defaultHomeFolder()

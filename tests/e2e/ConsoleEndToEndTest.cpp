@@ -46,6 +46,21 @@ TEST(ConsoleEndToEnd, CallerPressesOneLeavesAMessageAndTheLineAnswersTheNextCall
     EXPECT_EQ(next.finish(), 0) << next.output().toStdString();
 }
 
+TEST(ConsoleEndToEnd, FreshHomeFolderTakesAMessageWithTheShippedSettings)
+{
+    // What a new user does first: start the program on an empty home folder and call it.
+    Program program;
+    line::sim::writeLineWave(program.path(QStringLiteral("say.wav")), e2e::speech(2));
+    program.start();
+    Phone caller(program);
+    caller.start({"call", "--from", "13800138000", "wait-answer:30", "keys:1", "wait:0.5",
+                  "play:" + program.path(QStringLiteral("say.wav")), "hangup"});
+    ASSERT_EQ(caller.finish(), 0) << caller.output().toStdString();
+    ASSERT_TRUE(program.waitRearmed(20000)) << join(program.statuses).toStdString();
+    EXPECT_EQ(program.recordings(QStringLiteral("P*D13800138000.wav")).size(), 1)
+        << program.recordings(QStringLiteral("*")).join(',').toStdString();
+}
+
 TEST(ConsoleEndToEnd, NobodyPressesAnythingGreetingTwiceThenReleasedAndRearmed)
 {
     Program program;

@@ -90,7 +90,7 @@ TEST_F(HomeFolderTest, CopiesMissingFilesAndKeepsTheUsersOwn)
     const Prepared p = prepare(home, share);
     EXPECT_EQ(p.folder, QFileInfo(home).absoluteFilePath());
     EXPECT_EQ(QDir::currentPath(), QFileInfo(home).canonicalFilePath());
-    EXPECT_EQ(p.copied, (QStringList{"ph.wav", "静音.wav", "readme.txt"}));
+    EXPECT_EQ(p.copied, (QStringList{"ph.wav", "静音.wav", "readme.txt", "phoneset.ini"}));
     EXPECT_TRUE(p.missing.isEmpty());
     EXPECT_EQ(read(home + QStringLiteral("/ask.wav")), QByteArray("my own greeting"));
     EXPECT_EQ(read(home + QStringLiteral("/静音.wav")), QStringLiteral("静音.wav").toUtf8());
