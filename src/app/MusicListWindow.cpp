@@ -36,10 +36,6 @@ Tyylistfrm::Tyylistfrm(QWidget *parent, const QString &settingsPath)
     Button1 = new QPushButton(QStringLiteral(".."), this);
     Button2 = new QPushButton(QStringLiteral("添加新按键"), this);
     Button3 = new QPushButton(QStringLiteral("退出并保存"), this);
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setDefaultSuffix(QStringLiteral("wav"));
-    OpenDialog1->setNameFilter(QStringLiteral("语音文件（*.wav） (*.wav)"));
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(ListView1, 0, 0, 1, 4);
@@ -84,6 +80,12 @@ void Tyylistfrm::Button1Click()
     if (m_chooser) {
         m_lastChosen = m_chooser();
     } else {
+        if (!OpenDialog1) {
+            OpenDialog1 = new QFileDialog(this);
+            OpenDialog1->setDefaultSuffix(QStringLiteral("wav"));
+            OpenDialog1->setNameFilter(QStringLiteral("语音文件（*.wav） (*.wav)"));
+            OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+        }
         if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty())
             m_lastChosen = OpenDialog1->selectedFiles().constFirst();
     }

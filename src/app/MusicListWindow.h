@@ -29,7 +29,9 @@ public:
     QPushButton *Button1; // ..
     QPushButton *Button2; // 添加新按键
     QPushButton *Button3; // 退出并保存
-    QFileDialog *OpenDialog1;
+    // Made on the first click of "..": a file dialog is costly to build, and the
+    // window itself is made at every start.
+    QFileDialog *OpenDialog1 = nullptr;
 
     void FormShow();
     void Button1Click();
