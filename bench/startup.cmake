@@ -2,7 +2,7 @@
 # bench_*, so scripts/bench does not run them on their own) started by bench_startup.
 add_executable(startup_probe_app ${CMAKE_CURRENT_LIST_DIR}/startup_probe_app.cpp)
 target_include_directories(startup_probe_app PRIVATE ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(startup_probe_app PRIVATE tollvane_app tollvane_platform Qt6::Widgets)
+target_link_libraries(startup_probe_app PRIVATE tollvane_app tollvane_line_ui tollvane_platform Qt6::Widgets)
 
 add_executable(startup_probe_empty ${CMAKE_CURRENT_LIST_DIR}/startup_probe_empty.cpp)
 target_include_directories(startup_probe_empty PRIVATE ${CMAKE_CURRENT_LIST_DIR})
