@@ -147,12 +147,12 @@ TEST_F(PcmcovfrmTest, CaptionsLabelsAndDialogs)
     EXPECT_EQ(form.Button3->text(), QStringLiteral(":"));
     EXPECT_EQ(form.Button4->text(), QStringLiteral("转换"));
     EXPECT_EQ(form.Button5->text(), QStringLiteral("退出"));
-    EXPECT_EQ(form.waveopendlg->windowTitle(), QStringLiteral("选择要转换的WAV文件"));
-    EXPECT_EQ(form.waveopendlg->nameFilters(), QStringList{QStringLiteral("Wave-Files(*.wav)")});
-    EXPECT_EQ(form.waveopendlg->acceptMode(), QFileDialog::AcceptOpen);
-    EXPECT_EQ(form.savedlg->windowTitle(), QStringLiteral("指定保存路径："));
-    EXPECT_EQ(form.savedlg->nameFilters(), QStringList{QStringLiteral("WAV文件(*.wav)")});
-    EXPECT_EQ(form.savedlg->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(form.savedlg->defaultSuffix(), QStringLiteral("wav"));
+    EXPECT_EQ(form.waveopendlg()->windowTitle(), QStringLiteral("选择要转换的WAV文件"));
+    EXPECT_EQ(form.waveopendlg()->nameFilters(), QStringList{QStringLiteral("Wave-Files(*.wav)")});
+    EXPECT_EQ(form.waveopendlg()->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(form.savedlg()->windowTitle(), QStringLiteral("指定保存路径："));
+    EXPECT_EQ(form.savedlg()->nameFilters(), QStringList{QStringLiteral("WAV文件(*.wav)")});
+    EXPECT_EQ(form.savedlg()->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(form.savedlg()->defaultSuffix(), QStringLiteral("wav"));
     EXPECT_EQ(form.MMWaveFile1.InputBufferSize(), 100000);
 }

@@ -33,13 +33,6 @@ TPcmcovfrm::TPcmcovfrm(QWidget *parent) : QDialog(parent)
     m_progress->setRange(0, 100);
     m_progress->setVisible(false);
 
-    waveopendlg = new QFileDialog(this, QStringLiteral("选择要转换的WAV文件"), QString(),
-                                  QStringLiteral("Wave-Files(*.wav)"));
-    waveopendlg->setFileMode(QFileDialog::ExistingFile);
-    waveopendlg->setAcceptMode(QFileDialog::AcceptOpen);
-    savedlg = new QFileDialog(this, QStringLiteral("指定保存路径："), QString(), QStringLiteral("WAV文件(*.wav)"));
-    savedlg->setAcceptMode(QFileDialog::AcceptSave);
-    savedlg->setDefaultSuffix(QStringLiteral("wav"));
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("源 文 件"), this), 0, 0);
@@ -97,7 +90,7 @@ QString TPcmcovfrm::chooseWith(QFileDialog *dialog, QString &last)
 void TPcmcovfrm::Button2Click()
 {
     Edit1->clear();
-    const QString name = chooseWith(waveopendlg, m_lastSource);
+    const QString name = chooseWith(waveopendlg(), m_lastSource);
     if (!name.isEmpty())
         Edit1->setText(name);
 }
@@ -105,7 +98,7 @@ void TPcmcovfrm::Button2Click()
 void TPcmcovfrm::Button3Click()
 {
     Edit2->clear();
-    const QString name = chooseWith(savedlg, m_lastTarget);
+    const QString name = chooseWith(savedlg(), m_lastTarget);
     if (!name.isEmpty())
         Edit2->setText(name);
 }
@@ -163,5 +156,29 @@ void TPcmcovfrm::Button4Click()
 }
 
 void TPcmcovfrm::Button5Click() { close(); }
+
+// File dialogs are costly to build and most starts never open one: each is made at its
+// first use and kept, so it remembers its last file name.
+QFileDialog *TPcmcovfrm::waveopendlg()
+{
+    if (!m_waveopendlg) {
+        m_waveopendlg = new QFileDialog(this, QStringLiteral("选择要转换的WAV文件"), QString(),
+                                        QStringLiteral("Wave-Files(*.wav)"));
+        m_waveopendlg->setFileMode(QFileDialog::ExistingFile);
+        m_waveopendlg->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    return m_waveopendlg;
+}
+
+QFileDialog *TPcmcovfrm::savedlg()
+{
+    if (!m_savedlg) {
+        m_savedlg =
+            new QFileDialog(this, QStringLiteral("指定保存路径："), QString(), QStringLiteral("WAV文件(*.wav)"));
+        m_savedlg->setAcceptMode(QFileDialog::AcceptSave);
+        m_savedlg->setDefaultSuffix(QStringLiteral("wav"));
+    }
+    return m_savedlg;
+}
 
 } // namespace tollvane::voiceconv

@@ -31,8 +31,8 @@ public:
     QPushButton *Button3;
     QPushButton *Button4;
     QPushButton *Button5;
-    QFileDialog *waveopendlg;
-    QFileDialog *savedlg;
+    QFileDialog *waveopendlg(); // made at first use
+    QFileDialog *savedlg();     // made at first use
     TMMWaveFile MMWaveFile1;
 
     void Button2Click();
@@ -45,6 +45,8 @@ private:
     QString chooseWith(QFileDialog *dialog, QString &last);
 
     QProgressBar *m_progress;
+    QFileDialog *m_waveopendlg = nullptr;
+    QFileDialog *m_savedlg = nullptr;
     QString m_lastSource;
     QString m_lastTarget;
     bool m_converting = false;
