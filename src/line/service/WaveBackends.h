@@ -57,4 +57,28 @@ WaveResult makeSoundCardInput(const WaveFormat &format, std::unique_ptr<InputBac
 std::unique_ptr<OutputBackend> makeNullOutput(const WaveFormat &format);
 std::unique_ptr<InputBackend> makeNullInput(const WaveFormat &format);
 
+// Preparing and unpreparing a buffer mean the same for input and output: marks on the
+// buffer, refused on a closed device or a buffer still queued.
+inline WaveResult prepareBuffer(bool open, WaveBuffer *buffer)
+{
+    if (!open)
+        return WaveResult::InvalidHandle;
+    if (!buffer)
+        return WaveResult::InvalidParameter;
+    buffer->prepared = true;
+    return WaveResult::Ok;
+}
+
+inline WaveResult unprepareBuffer(bool open, WaveBuffer *buffer)
+{
+    if (!open)
+        return WaveResult::InvalidHandle;
+    if (!buffer)
+        return WaveResult::InvalidParameter;
+    if (buffer->queued)
+        return WaveResult::StillPlaying;
+    buffer->prepared = false;
+    return WaveResult::Ok;
+}
+
 } // namespace tollvane::line::detail

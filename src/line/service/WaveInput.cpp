@@ -117,27 +117,9 @@ WaveInput::WaveInput(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 
 WaveInput::~WaveInput() = default;
 
-WaveResult WaveInput::prepare(WaveBuffer *buffer)
-{
-    if (!d->backend)
-        return WaveResult::InvalidHandle;
-    if (!buffer)
-        return WaveResult::InvalidParameter;
-    buffer->prepared = true;
-    return WaveResult::Ok;
-}
+WaveResult WaveInput::prepare(WaveBuffer *buffer) { return detail::prepareBuffer(d->backend != nullptr, buffer); }
 
-WaveResult WaveInput::unprepare(WaveBuffer *buffer)
-{
-    if (!d->backend)
-        return WaveResult::InvalidHandle;
-    if (!buffer)
-        return WaveResult::InvalidParameter;
-    if (buffer->queued)
-        return WaveResult::StillPlaying;
-    buffer->prepared = false;
-    return WaveResult::Ok;
-}
+WaveResult WaveInput::unprepare(WaveBuffer *buffer) { return detail::unprepareBuffer(d->backend != nullptr, buffer); }
 
 WaveResult WaveInput::addBuffer(WaveBuffer *buffer)
 {

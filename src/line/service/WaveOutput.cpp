@@ -126,27 +126,9 @@ WaveOutput::~WaveOutput()
         d->backend->blockFinished = nullptr;
 }
 
-WaveResult WaveOutput::prepare(WaveBuffer *buffer)
-{
-    if (!d->backend)
-        return WaveResult::InvalidHandle;
-    if (!buffer)
-        return WaveResult::InvalidParameter;
-    buffer->prepared = true;
-    return WaveResult::Ok;
-}
+WaveResult WaveOutput::prepare(WaveBuffer *buffer) { return detail::prepareBuffer(d->backend != nullptr, buffer); }
 
-WaveResult WaveOutput::unprepare(WaveBuffer *buffer)
-{
-    if (!d->backend)
-        return WaveResult::InvalidHandle;
-    if (!buffer)
-        return WaveResult::InvalidParameter;
-    if (buffer->queued)
-        return WaveResult::StillPlaying;
-    buffer->prepared = false;
-    return WaveResult::Ok;
-}
+WaveResult WaveOutput::unprepare(WaveBuffer *buffer) { return detail::unprepareBuffer(d->backend != nullptr, buffer); }
 
 WaveResult WaveOutput::write(WaveBuffer *buffer)
 {
