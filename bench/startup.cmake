@@ -10,7 +10,7 @@ target_link_libraries(startup_probe_empty PRIVATE Qt6::Widgets)
 
 tollvane_bench(startup SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp
   LIBS tollvane_contacts tollvane_platform Qt6::Core)
-add_dependencies(bench_startup startup_probe_app startup_probe_empty)
+add_dependencies(bench_startup startup_probe_app startup_probe_empty tollvane_modules)
 target_compile_definitions(bench_startup PRIVATE
   STARTUP_PROBE_APP="$<TARGET_FILE:startup_probe_app>"
   STARTUP_PROBE_EMPTY="$<TARGET_FILE:startup_probe_empty>")

@@ -11,6 +11,8 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <ctime>
+#include <cstdlib>
 
 namespace probe {
 
@@ -34,8 +36,12 @@ public:
             // The window is on the screen: say so at once. The memory is taken a moment
             // later, once what the program does right after showing (making its hidden
             // windows) is done too.
+            { const char*s=getenv("LAUNCH_NS"); if(s){timespec t; clock_gettime(CLOCK_MONOTONIC,&t); fprintf(stderr,"exposed %.2f\n",(t.tv_sec*1e9+t.tv_nsec-atol(s))/1e6);} }
             std::printf("shown\n");
             std::fflush(stdout);
+            // For profiling the start alone: end here.
+            if (qEnvironmentVariableIsSet("STARTUP_PROBE_EXIT_AT_SHOWN"))
+                std::_Exit(0);
             QTimer::singleShot(200, qApp, [] {
                 std::printf("%ld\n", residentKiB());
                 std::fflush(stdout);
