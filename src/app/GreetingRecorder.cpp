@@ -1,30 +1,30 @@
 #include "app/GreetingRecorder.h"
 
 #include "app/GreetingWave.h"
+#include "line/service/WaveBackends.h"
 #include "platform/ErrorReport.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QAudioSource>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaDevices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
 namespace tollvane::app {
 namespace {
-QAudioFormat lineFormat()
+using line::WaveFormat;
+using line::WaveResult;
+
+WaveFormat lineFormat()
 {
-    QAudioFormat format;
-    format.setSampleRate(kGreetingRate);
-    format.setChannelCount(kGreetingChannels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
+    return WaveFormat::pcm(kGreetingRate, kGreetingBits, kGreetingChannels);
 }
 
 QString seconds(const QByteArray &pcm)
@@ -68,25 +68,37 @@ GreetingRecorder::~GreetingRecorder()
 void GreetingRecorder::RecordClick()
 {
     stopAll();
-    const QAudioDevice microphone = QMediaDevices::defaultAudioInput();
-    if (microphone.isNull()) {
+    std::unique_ptr<line::detail::InputBackend> microphone;
+    const WaveResult opened = line::detail::makeSoundCardInput(lineFormat(), &microphone);
+    if (opened == WaveResult::NoInputDevice) {
         QMessageBox::warning(this, QStringLiteral("提示："),
                              QStringLiteral("没有找到麦克风，无法录音。请接上麦克风后再试。"));
         return;
     }
-    if (!microphone.isFormatSupported(lineFormat())) {
-        QMessageBox::warning(
-            this, QStringLiteral("提示："),
-            QStringLiteral("麦克风“%1”不支持 8000 Hz、16 位、单声道录音。").arg(microphone.description()));
+    if (opened != WaveResult::Ok) {
+        QMessageBox::warning(this, QStringLiteral("提示："),
+                             QStringLiteral("麦克风“%1”不支持 8000 Hz、16 位、单声道录音。")
+                                 .arg(line::detail::soundCardInputName()));
         return;
     }
     m_pcm.clear();
-    m_recordBuffer.setBuffer(&m_pcm);
-    m_recordBuffer.open(QIODevice::WriteOnly);
-    m_source = new QAudioSource(microphone, lineFormat(), this);
-    m_source->start(&m_recordBuffer);
+    m_microphone = std::move(microphone);
+    m_microphone->readable = [this] { guarded([this] { collect(); }); };
+    m_microphone->start();
     stateLabel->setText(QStringLiteral("正在录音……"));
     updateButtons();
+}
+
+void GreetingRecorder::collect()
+{
+    if (!m_microphone)
+        return;
+    std::int16_t chunk[4096];
+    while (const std::size_t n = m_microphone->read(chunk, std::size(chunk))) {
+        const qsizetype at = m_pcm.size();
+        m_pcm.resize(at + static_cast<qsizetype>(n * sizeof(std::int16_t)));
+        std::memcpy(m_pcm.data() + at, chunk, n * sizeof(std::int16_t));
+    }
 }
 
 void GreetingRecorder::StopClick()
@@ -99,20 +111,30 @@ void GreetingRecorder::StopClick()
 void GreetingRecorder::PlayClick()
 {
     stopAll();
-    const QAudioDevice speaker = QMediaDevices::defaultAudioOutput();
-    if (speaker.isNull()) {
+    std::unique_ptr<line::detail::OutputBackend> speaker;
+    if (line::detail::makeSoundCardOutput(lineFormat(), &speaker) != WaveResult::Ok) {
         QMessageBox::warning(this, QStringLiteral("提示："), QStringLiteral("没有找到声卡，无法播放。"));
         return;
     }
-    m_playBuffer.close();
-    m_playBuffer.setData(m_pcm);
-    m_playBuffer.open(QIODevice::ReadOnly);
-    m_sink = new QAudioSink(speaker, lineFormat(), this);
-    connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::IdleState)
-            guarded([this] { StopClick(); });
-    });
-    m_sink->start(&m_playBuffer);
+    // The card plays in a format of its own choosing; the greeting is converted to it.
+    const WaveFormat card = speaker->format();
+    std::vector<std::int16_t> samples = line::PcmConverter(lineFormat(), card.samplesPerSec, card.channels)
+                                            .convert(m_pcm);
+    m_speaker = std::move(speaker);
+    const unsigned playback = ++m_playback;
+    // Played to the end, or the card went away: either way the playback is over. Posted,
+    // because the speaker reports it from inside its own work and must not be destroyed
+    // there.
+    m_speaker->blockFinished = [this, playback](bool) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, playback] {
+                if (m_speaker && playback == m_playback)
+                    guarded([this] { StopClick(); });
+            },
+            Qt::QueuedConnection);
+    };
+    m_speaker->queue(std::move(samples));
     stateLabel->setText(QStringLiteral("正在播放……"));
     updateButtons();
 }
@@ -142,24 +164,22 @@ void GreetingRecorder::setRecordingForTesting(const QByteArray &pcm)
 
 void GreetingRecorder::stopAll()
 {
-    if (m_source) {
-        m_source->stop();
-        delete m_source;
-        m_source = nullptr;
-        m_recordBuffer.close();
+    if (m_microphone) {
+        // Stopping hands over what the card still held; keep it too.
+        m_microphone->stop();
+        collect();
+        m_microphone.reset();
     }
-    if (m_sink) {
-        QAudioSink *sink = m_sink;
-        m_sink = nullptr;
-        sink->stop();
-        sink->deleteLater();
-        m_playBuffer.close();
+    if (m_speaker) {
+        m_speaker->blockFinished = nullptr;
+        m_speaker->reset();
+        m_speaker.reset();
     }
 }
 
 void GreetingRecorder::updateButtons()
 {
-    const bool busy = m_source || m_sink;
+    const bool busy = m_microphone || m_speaker;
     recordButton->setEnabled(!busy);
     stopButton->setEnabled(busy);
     playButton->setEnabled(!busy && !m_pcm.isEmpty());

@@ -1,17 +1,23 @@
 #pragma once
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QDialog>
 
-class QAudioSink;
-class QAudioSource;
+#include <memory>
+
 class QLabel;
 class QPushButton;
 
+namespace tollvane::line::detail {
+class InputBackend;
+class OutputBackend;
+} // namespace tollvane::line::detail
+
 // "制作留言": records a greeting from the default microphone in the line's voice
 // format (8000/s, 16 bits, mono), plays it back on the sound card and saves it as a
-// wave file that the settings window can choose as the greeting.
+// wave file that the settings window can choose as the greeting. The card is reached
+// through the wave layer's sound card backends, so Qt Multimedia is loaded only once the
+// user records or plays here.
 namespace tollvane::app {
 
 class GreetingRecorder : public QDialog {
@@ -44,12 +50,13 @@ protected:
 private:
     void stopAll();
     void updateButtons();
+    void collect();
 
     QByteArray m_pcm;
-    QBuffer m_recordBuffer;
-    QBuffer m_playBuffer;
-    QAudioSource *m_source = nullptr;
-    QAudioSink *m_sink = nullptr;
+    std::unique_ptr<line::detail::InputBackend> m_microphone;
+    std::unique_ptr<line::detail::OutputBackend> m_speaker;
+    // Counts playbacks, so that the end of one already stopped cannot stop the next.
+    unsigned m_playback = 0;
 };
 
 } // namespace tollvane::app

@@ -3,6 +3,8 @@
 #include "line/service/CallAudio.h"
 #include "line/service/WaveDevice.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,10 +51,15 @@ public:
 std::unique_ptr<OutputBackend> makeLineOutput(int id, bool *inUse);
 std::unique_ptr<InputBackend> makeLineInput(int id, bool *inUse);
 
+// The sound card (the system's default output and input), in module "sound"
+// (SoundCardModule.h). A machine where that module cannot be loaded has no sound card:
+// NoOutputDevice / NoInputDevice.
 WaveResult querySoundCardOutput(const WaveFormat &format);
 WaveResult makeSoundCardOutput(const WaveFormat &format, std::unique_ptr<OutputBackend> *backend);
 WaveResult querySoundCardInput(const WaveFormat &format);
 WaveResult makeSoundCardInput(const WaveFormat &format, std::unique_ptr<InputBackend> *backend);
+// The default microphone's name as the system shows it ("" when there is none).
+QString soundCardInputName();
 
 std::unique_ptr<OutputBackend> makeNullOutput(const WaveFormat &format);
 std::unique_ptr<InputBackend> makeNullInput(const WaveFormat &format);
