@@ -17,6 +17,7 @@
 
 int main(int argc, char **argv)
 {
+    tollvane::fonts::warmUpFontConfiguration();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tollvane"));
     tollvane::fonts::installSubstitutions();

@@ -1,6 +1,7 @@
 #include "app/AppWindows.h"
 
 #include "app/AboutWindow.h"
+#include "app/AppStyle.h"
 #include "app/CallerIdWindow.h"
 #include "app/MainWindow.h"
 #include "app/MusicListWindow.h"
@@ -33,6 +34,7 @@ template <typename W, typename... Args> W *AppWindows::create(Args &&...args)
 
 AppWindows::AppWindows(Creation creation)
 {
+    installAppStyle();
     mainfrm = create<Tmainfrm>();
     if (creation == Creation::AllNow)
         createRemaining();

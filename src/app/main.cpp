@@ -134,6 +134,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    tollvane::fonts::warmUpFontConfiguration();
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tollvane"));
     QApplication::setApplicationVersion(QStringLiteral(TOLLVANE_VERSION));

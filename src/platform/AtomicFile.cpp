@@ -44,7 +44,7 @@ struct TempFile {
 };
 } // namespace
 
-void writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t newFileMode)
+void writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t newFileMode, Durability durability)
 {
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
@@ -74,7 +74,7 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t ne
         at += n;
         left -= n;
     }
-    if (::fsync(temp.fd) != 0)
+    if (durability == Durability::Flushed && ::fsync(temp.fd) != 0)
         failWith(path, "flush", errno);
     const int fd = temp.fd;
     temp.fd = -1;
@@ -84,6 +84,8 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t ne
         failWith(path, "replace", errno);
     temp.placed = true;
 
+    if (durability == Durability::Buffered)
+        return;
     // Make the rename itself durable; a failure here no longer endangers the old contents.
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0) {

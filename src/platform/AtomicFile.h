@@ -22,9 +22,16 @@ private:
     QString m_message;
 };
 
+// Flushed: the new contents are on the disk before the call returns (settings, data).
+// Buffered: still all-or-nothing for readers and after a crash of the program, but left
+// to the system to write out, as the registry does with its keys: for bookkeeping that
+// is rewritten at every start and worth no disk flush.
+enum class Durability { Flushed, Buffered };
+
 // Writes `bytes` as the new contents of `path`. An existing file keeps its permissions;
 // a new one gets `newFileMode`. On failure raises FileWriteError, leaves the old file as
 // it was and removes the temporary file.
-void writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t newFileMode = 0644);
+void writeFileAtomically(const QString &path, const QByteArray &bytes, mode_t newFileMode = 0644,
+                         Durability durability = Durability::Flushed);
 
 } // namespace tollvane

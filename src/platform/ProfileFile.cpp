@@ -160,10 +160,10 @@ public:
             lines.back().eol = eol;
     }
 
-    void save(const QString &path) const
+    void save(const QString &path, Durability durability) const
     {
         try {
-            writeFileAtomically(path, serialize());
+            writeFileAtomically(path, serialize(), 0644, durability);
         } catch (const FileWriteError &e) {
             throw ProfileError(ProfileError::Kind::Write, e.message());
         }
@@ -198,7 +198,7 @@ QString unquoted(const QByteArray &value)
 
 } // namespace
 
-ProfileFile::ProfileFile(QString path) : m_path(std::move(path)) {}
+ProfileFile::ProfileFile(QString path, Durability durability) : m_path(std::move(path)), m_durability(durability) {}
 
 QString ProfileFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
 {
@@ -241,7 +241,7 @@ void ProfileFile::writeString(const QString &section, const QString &key, const 
         doc.endLastLine();
         doc.lines.push_back(parseLine("[" + gbk::encode(section.trimmed()) + "]", doc.eol));
         doc.lines.push_back(parseLine(gbk::encode(key.trimmed()) + "=" + valueBytes, doc.eol));
-        doc.save(m_path);
+        doc.save(m_path, m_durability);
         return;
     }
     const std::size_t end = doc.sectionEnd(*header);
@@ -256,7 +256,7 @@ void ProfileFile::writeString(const QString &section, const QString &key, const 
             const QByteArray t = l.text;
             const qsizetype eq = t.indexOf('=');
             l = parseLine(t.left(eq + 1) + valueBytes, l.eol);
-            doc.save(m_path);
+            doc.save(m_path, m_durability);
             return;
         }
     }
@@ -266,7 +266,7 @@ void ProfileFile::writeString(const QString &section, const QString &key, const 
         doc.endLastLine();
     Line added = parseLine(gbk::encode(key.trimmed()) + "=" + valueBytes, doc.eol);
     doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
-    doc.save(m_path);
+    doc.save(m_path, m_durability);
 }
 
 void ProfileFile::removeKey(const QString &section, const QString &key)
@@ -283,7 +283,7 @@ void ProfileFile::removeKey(const QString &section, const QString &key)
         }
     }
     if (changed)
-        doc.save(m_path);
+        doc.save(m_path, m_durability);
 }
 
 void ProfileFile::eraseSection(const QString &section)
@@ -297,7 +297,7 @@ void ProfileFile::eraseSection(const QString &section)
         changed = true;
     }
     if (changed)
-        doc.save(m_path);
+        doc.save(m_path, m_durability);
 }
 
 QStringList ProfileFile::keys(const QString &section) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -40,7 +42,7 @@ private:
 
 class ProfileFile {
 public:
-    explicit ProfileFile(QString path);
+    explicit ProfileFile(QString path, Durability durability = Durability::Flushed);
     const QString &path() const { return m_path; }
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
@@ -64,6 +66,7 @@ public:
 
 private:
     QString m_path;
+    Durability m_durability;
 };
 
 } // namespace tollvane

@@ -35,18 +35,27 @@ QString UserStore::readValue(const QString &keyPath, const QString &name, const 
     return ProfileFile(m_path).readString(normalizedKey(keyPath), name, defaultValue);
 }
 
+namespace {
+// The registry writes its keys out lazily; so does the store standing in for it. What it
+// holds (the line application's per-process record) is rewritten at every start.
+ProfileFile store(const QString &path)
+{
+    return ProfileFile(path, Durability::Buffered);
+}
+} // namespace
+
 void UserStore::writeValue(const QString &keyPath, const QString &name, const QString &value)
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder))
         throw ProfileError(ProfileError::Kind::Write,
                            QStringLiteral("%1: cannot create the folder").arg(folder));
-    ProfileFile(m_path).writeString(normalizedKey(keyPath), name, value);
+    store(m_path).writeString(normalizedKey(keyPath), name, value);
 }
 
 void UserStore::deleteValue(const QString &keyPath, const QString &name)
 {
-    ProfileFile(m_path).removeKey(normalizedKey(keyPath), name);
+    store(m_path).removeKey(normalizedKey(keyPath), name);
 }
 
 QStringList UserStore::valueNames(const QString &keyPath) const
@@ -61,7 +70,7 @@ bool UserStore::keyExists(const QString &keyPath) const
 
 void UserStore::deleteKey(const QString &keyPath)
 {
-    ProfileFile(m_path).eraseSection(normalizedKey(keyPath));
+    store(m_path).eraseSection(normalizedKey(keyPath));
 }
 
 } // namespace tollvane
