@@ -1,14 +1,17 @@
 #include "app/SingleInstance.h"
 
 #include "platform/ErrorReport.h"
+#include "platform/LocalSocket.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QThread>
 #include <QUrl>
+
+#include <algorithm>
+
+#include <sys/stat.h>
 
 namespace tollvane::app {
 namespace {
@@ -53,64 +56,58 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent)
     m_lock.setStaleLockTime(0); // held for the program's life; a dead holder's lock is stale
 }
 
-SingleInstance::~SingleInstance()
-{
-    if (m_server)
-        m_server->close();
-}
+SingleInstance::~SingleInstance() = default; // the server closes and removes its socket
 
 bool SingleInstance::becomePrimary()
 {
     if (!m_lock.tryLock(0))
         return false;
-    // The lock is ours: any socket file left is a dead program's.
-    QLocalServer::removeServer(m_socketPath);
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_socketPath)) {
+    // The lock is ours: any socket file left is a dead program's, and listen replaces it.
+    m_server = std::make_unique<local::Server>();
+    if (!m_server->listen(m_socketPath, S_IRWXU)) {
         // Still the program of this folder; later starts just cannot reach it.
         reportError(
             QStringLiteral("tollvane: cannot listen on %1: %2").arg(m_socketPath, m_server->errorString()));
         return true;
     }
-    connect(m_server.get(), &QLocalServer::newConnection, this, [this] { guarded([this] { accept(); }); });
+    connect(m_server.get(), &local::Server::newConnection, this, [this] { guarded([this] { accept(); }); });
     return true;
 }
 
 void SingleInstance::accept()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        socket->setParent(this);
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            guarded([this, socket] {
-                if (!socket->canReadLine()) {
-                    if (socket->bytesAvailable() > kMaxRequestBytes)
-                        socket->abort();
-                    return;
-                }
-                const QByteArray line = socket->readLine(kMaxRequestBytes);
-                socket->write("ok\n");
-                socket->flush();
-                socket->disconnectFromServer();
-                const QJsonObject o = QJsonDocument::fromJson(line).object();
-                InstanceRequest request;
-                request.number = o.value(QLatin1String("dial")).toString();
-                if (m_receiver)
-                    m_receiver(request);
-            });
-        });
+    while (std::unique_ptr<local::Connection> owned = m_server->nextPendingConnection()) {
+        local::Connection *connection = owned.release();
+        connection->setParent(this);
+        connect(connection, &local::Connection::disconnected, connection, &QObject::deleteLater);
+        connect(connection, &local::Connection::readyRead, connection,
+                [this, connection] { guarded([this, connection] { readFrom(connection); }); });
     }
+}
+
+void SingleInstance::readFrom(local::Connection *connection)
+{
+    if (!connection->canReadLine()) {
+        if (connection->bytesAvailable() > kMaxRequestBytes)
+            connection->abort();
+        return;
+    }
+    QByteArray line = connection->readAll();
+    line.truncate(std::min(line.indexOf('\n'), kMaxRequestBytes));
+    connection->write("ok\n");
+    connection->closeAfterWriting();
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    InstanceRequest request;
+    request.number = o.value(QLatin1String("dial")).toString();
+    if (m_receiver)
+        m_receiver(request);
 }
 
 bool SingleInstance::handOver(const InstanceRequest &request, int timeoutMs)
 {
     // The first program may still be starting: try until it listens.
-    QLocalSocket socket;
-    for (int waited = 0;; waited += 100) {
-        socket.connectToServer(m_socketPath);
-        if (socket.waitForConnected(500))
-            break;
+    local::BlockingClient client;
+    for (int waited = 0; !client.connectTo(m_socketPath); waited += 100) {
         if (waited >= timeoutMs)
             return false;
         QThread::msleep(100);
@@ -118,11 +115,10 @@ bool SingleInstance::handOver(const InstanceRequest &request, int timeoutMs)
     QJsonObject o;
     if (!request.number.isEmpty())
         o.insert(QStringLiteral("dial"), request.number);
-    socket.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
-    socket.flush();
-    if (!socket.waitForReadyRead(timeoutMs))
+    if (!client.writeAll(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n', timeoutMs))
         return false;
-    return socket.readLine().startsWith("ok");
+    const std::optional<QByteArray> answer = client.readLine(timeoutMs);
+    return answer && answer->startsWith("ok");
 }
 
 } // namespace tollvane::app

@@ -9,7 +9,10 @@
 #include <memory>
 #include <optional>
 
-class QLocalServer;
+namespace tollvane::local {
+class Connection;
+class Server;
+} // namespace tollvane::local
 
 // One program per home folder. The first start holds a lock file in the home folder
 // and listens on a local socket beside it; a later start with the same home folder
@@ -52,10 +55,11 @@ public:
 
 private:
     void accept();
+    void readFrom(local::Connection *connection);
 
     QString m_socketPath;
     QLockFile m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    std::unique_ptr<local::Server> m_server;
     std::function<void(const InstanceRequest &)> m_receiver;
 };
 

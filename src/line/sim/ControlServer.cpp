@@ -4,14 +4,12 @@
 #include "line/sim/LineWave.h"
 #include "line/sim/SimProvider.h"
 #include "platform/ErrorReport.h"
+#include "platform/LocalSocket.h"
+#include "platform/Module.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QMetaObject>
-#include <QPointer>
 
 #include <mutex>
 
@@ -35,7 +33,7 @@ constexpr qint64 kMaxPendingOutput = 4 * 1024 * 1024;
 
 struct ControlServer::Session {
     int id = 0;
-    QLocalSocket *socket = nullptr;
+    std::unique_ptr<local::Connection> socket;
     QByteArray input;
     FarEndId farEnd = 0;
     bool callOver = false;
@@ -92,19 +90,11 @@ ControlServer::~ControlServer()
     for (auto &[id, s] : m_sessions) {
         if (s->farEnd)
             m_provider.remove(s->farEnd);
-        if (s->socket) {
+        if (s->socket)
             s->socket->disconnect(this);
-            s->socket->abort();
-            delete s->socket;
-        }
     }
     m_sessions.clear();
-    if (m_server) {
-        const QString path = m_server->fullServerName();
-        m_server->close();
-        delete m_server;
-        QLocalServer::removeServer(path);
-    }
+    m_server.reset(); // closes and removes the socket file
 }
 
 void setApplicationStatusSource(std::function<QJsonObject()> source)
@@ -114,57 +104,48 @@ void setApplicationStatusSource(std::function<QJsonObject()> source)
 
 QString ControlServer::fullPath() const
 {
-    return m_server ? m_server->fullServerName() : QString();
+    return m_server ? m_server->path() : QString();
 }
 
 bool ControlServer::listen(const QString &path)
 {
     const QString full = QDir::current().absoluteFilePath(path);
-    {
-        // Another program serving this folder keeps its socket.
-        QLocalSocket probe;
-        probe.connectToServer(full);
-        if (probe.waitForConnected(200)) {
-            probe.abort();
-            m_error = QStringLiteral("another program already serves %1").arg(full);
-            return false;
-        }
-    }
-    QLocalServer::removeServer(full);
-    m_server = new QLocalServer(this);
-    // Only the user may be a far end: the socket is created with mode 0600.
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(full)) {
-        m_error = QStringLiteral("cannot open the control socket %1: %2").arg(full, m_server->errorString());
-        delete m_server;
-        m_server = nullptr;
+    // Another program serving this folder keeps its socket.
+    if (local::isServing(full)) {
+        m_error = QStringLiteral("another program already serves %1").arg(full);
         return false;
     }
-    // Qt leaves the socket at 0700; the execute bit means nothing for a socket.
-    ::chmod(QFile::encodeName(full).constData(), S_IRUSR | S_IWUSR);
-    connect(m_server, &QLocalServer::newConnection, this,
+    auto server = std::make_unique<local::Server>();
+    // Only the user may be a far end. A stale file left by a program that is gone is
+    // replaced.
+    if (!server->listen(full, S_IRUSR | S_IWUSR)) {
+        m_error = QStringLiteral("cannot open the control socket %1: %2").arg(full, server->errorString());
+        return false;
+    }
+    m_server = std::move(server);
+    connect(m_server.get(), &local::Server::newConnection, this,
             [this] { tollvane::guarded([this] { accept(); }); });
     return true;
 }
 
 void ControlServer::accept()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+    while (std::unique_ptr<local::Connection> socket = m_server->nextPendingConnection()) {
         auto s = std::make_unique<Session>();
         s->id = m_nextSession++;
-        s->socket = socket;
         const int id = s->id;
-        m_sessions.emplace(id, std::move(s));
-        connect(socket, &QLocalSocket::readyRead, this,
+        connect(socket.get(), &local::Connection::readyRead, this,
                 [this, id] { tollvane::guarded([&] { readFrom(id); }); });
-        connect(socket, &QLocalSocket::disconnected, this,
+        connect(socket.get(), &local::Connection::disconnected, this,
                 [this, id] { tollvane::guarded([&] { closeSession(id); }); });
+        s->socket = std::move(socket);
+        m_sessions.emplace(id, std::move(s));
     }
 }
 
 void ControlServer::send(Session &s, const QByteArray &bytes)
 {
-    if (!s.socket || s.socket->state() != QLocalSocket::ConnectedState)
+    if (!s.socket || !s.socket->isOpen())
         return;
     if (s.socket->bytesToWrite() > kMaxPendingOutput) {
         // The client does not read: treat it as gone.
@@ -180,34 +161,25 @@ void ControlServer::readFrom(int id)
     if (it == m_sessions.end())
         return;
     Session &s = *it->second;
-    s.input += s.socket->readAll();
     for (;;) {
-        const qsizetype newline = s.input.indexOf('\n');
-        if (newline < 0) {
-            if (s.input.size() > control::kMaxLineBytes) {
-                send(s, control::encode(control::replyError(
-                            QString(),
-                            QStringLiteral("line longer than %1 bytes").arg(control::kMaxLineBytes))));
-                s.socket->flush();
-                s.socket->disconnectFromServer();
-            }
+        const local::Connection::Line line = s.socket->readLine(control::kMaxLineBytes);
+        if (line.status == local::Connection::Line::Status::Incomplete)
             return;
-        }
-        QByteArray line = s.input.left(newline);
-        s.input.remove(0, newline + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
-        if (line.size() > control::kMaxLineBytes) {
+        if (line.status == local::Connection::Line::Status::TooLong) {
             send(s, control::encode(control::replyError(
                         QString(), QStringLiteral("line longer than %1 bytes").arg(control::kMaxLineBytes))));
-            s.socket->flush();
-            s.socket->disconnectFromServer();
+            s.socket->closeAfterWriting();
             return;
         }
-        handleLine(s, line);
-        if (m_sessions.find(id) == m_sessions.end())
+        if (line.text.trimmed().isEmpty())
+            continue;
+        try {
+            handleLine(s, line.text);
+        } catch (const module::ModuleError &e) {
+            // The far end is told why the exchange cannot call or answer.
+            send(s, control::encode(control::replyError(control::parseRequest(line.text).command, e.message())));
+        }
+        if (m_sessions.find(id) == m_sessions.end() || !s.socket->isOpen())
             return;
     }
 }
@@ -350,7 +322,7 @@ void ControlServer::closeSession(int id)
         m_provider.remove(s->farEnd);
     if (s->socket) {
         s->socket->disconnect(this);
-        s->socket->deleteLater();
+        s->socket.release()->deleteLater();
     }
 }
 

@@ -11,13 +11,14 @@
 #include <map>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
-
 // The control socket of the running program: a Unix socket in the home folder, readable
 // and writable by the user only, through which tollvane-phone becomes a far end of the
 // simulated exchange. Served on the GUI thread; each connection is one far end. Events
 // of the exchange thread arrive here as queued invocations.
+namespace tollvane::local {
+class Server;
+} // namespace tollvane::local
+
 namespace tollvane::line::sim {
 
 class SimProvider;
@@ -52,7 +53,7 @@ private:
     void closeSession(int session);
 
     SimProvider &m_provider;
-    QLocalServer *m_server = nullptr;
+    std::unique_ptr<local::Server> m_server;
     QString m_error;
     std::map<int, std::unique_ptr<Session>> m_sessions;
     int m_nextSession = 1;

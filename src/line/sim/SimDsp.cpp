@@ -1,12 +1,12 @@
 #include "line/sim/SimDsp.h"
 
+#include "line/sim/simdsp/SimDspModule.h"
+#include "platform/Module.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
-
-extern "C" {
-#include <spandsp.h>
-}
 
 namespace tollvane::line::sim {
 
@@ -21,6 +21,22 @@ std::int16_t saturate(int value)
 }
 
 } // namespace
+
+const SimDspModule &simDsp()
+{
+    // The exchange thread makes tones every few frames: after the first load, no lock.
+    static std::atomic<const SimDspModule *> cached{nullptr};
+    if (const SimDspModule *dsp = cached.load(std::memory_order_acquire))
+        return *dsp;
+    const auto &dsp = module::load<SimDspModule>("simdsp");
+    if (dsp.version != kSimDspModuleVersion)
+        throw module::ModuleError(
+            QStringLiteral("The simdsp module is from another build of the program (version %1, not %2)")
+                .arg(dsp.version)
+                .arg(kSimDspModuleVersion));
+    cached.store(&dsp, std::memory_order_release);
+    return dsp;
+}
 
 void mixSaturated(std::int16_t *into, const std::int16_t *add, int count)
 {
@@ -44,8 +60,8 @@ double levelDbm0(const std::int16_t *samples, int count)
 }
 
 struct ToneSource::State {
-    tone_gen_descriptor_t *descriptor = nullptr;
-    tone_gen_state_t *generator = nullptr;
+    const SimDspModule *dsp = nullptr;
+    SimDspTone *tone = nullptr;
     std::vector<std::int16_t> scratch;
 };
 
@@ -80,53 +96,51 @@ ToneSource::ToneSource(NetworkTone tone) : ToneSource(0, 0)
     const Cadence c = cadenceOf(tone);
     if (c.hz == 0)
         return;
-    // Both halves of the cadence are the same on/off pair; repeat forever.
-    m_state->descriptor = tone_gen_descriptor_init(nullptr, c.hz, c.level, 0, 0, c.on, c.off, c.on, c.off, 1);
-    m_state->generator = tone_gen_init(nullptr, m_state->descriptor);
+    m_state->dsp = &simDsp();
+    m_state->tone = m_state->dsp->toneCreate(c.hz, c.level, c.on, c.off);
 }
 
 ToneSource::ToneSource(int hz, int dbm0) : m_state(std::make_unique<State>())
 {
     if (hz <= 0)
         return;
-    m_state->descriptor = tone_gen_descriptor_init(nullptr, hz, dbm0, 0, 0, 1000, 0, 1000, 0, 1);
-    m_state->generator = tone_gen_init(nullptr, m_state->descriptor);
+    m_state->dsp = &simDsp();
+    m_state->tone = m_state->dsp->toneCreate(hz, dbm0, 1000, 0);
 }
 
 ToneSource::~ToneSource()
 {
-    if (m_state->generator)
-        tone_gen_free(m_state->generator);
-    if (m_state->descriptor)
-        tone_gen_descriptor_free(m_state->descriptor);
+    if (m_state->tone)
+        m_state->dsp->toneFree(m_state->tone);
 }
 
 void ToneSource::mixInto(std::int16_t *samples, int count)
 {
-    if (!m_state->generator || count <= 0)
+    if (!m_state->tone || count <= 0)
         return;
     m_state->scratch.assign(std::size_t(count), 0);
     int done = 0;
     // The generator may stop short at a cadence boundary; ask again until the block is full.
     for (int guard = 0; done < count && guard < 8; ++guard)
-        done += tone_gen(m_state->generator, m_state->scratch.data() + done, count - done);
+        done += m_state->dsp->toneGenerate(m_state->tone, m_state->scratch.data() + done, count - done);
     mixSaturated(samples, m_state->scratch.data(), count);
 }
 
 struct DtmfSender::State {
-    dtmf_tx_state_t *tx = nullptr;
+    const SimDspModule *dsp = nullptr;
+    SimDspDtmfTx *tx = nullptr;
 };
 
 DtmfSender::DtmfSender() : m_state(std::make_unique<State>())
 {
-    m_state->tx = dtmf_tx_init(nullptr);
-    dtmf_tx_set_level(m_state->tx, -10, 0);
-    dtmf_tx_set_timing(m_state->tx, 100, 100);
+    m_state->dsp = &simDsp();
+    m_state->tx = m_state->dsp->dtmfTxCreate(-10, 100, 100);
 }
 
 DtmfSender::~DtmfSender()
 {
-    dtmf_tx_free(m_state->tx);
+    if (m_state->tx)
+        m_state->dsp->dtmfTxFree(m_state->tx);
 }
 
 void DtmfSender::queue(const std::string &digits)
@@ -134,7 +148,7 @@ void DtmfSender::queue(const std::string &digits)
     std::size_t at = 0;
     // The generator's buffer is small; feed it in pieces as room appears.
     while (at < digits.size()) {
-        const int added = dtmf_tx_put(m_state->tx, digits.c_str() + at, int(digits.size() - at));
+        const int added = m_state->dsp->dtmfTxPut(m_state->tx, digits.c_str() + at, int(digits.size() - at));
         if (added <= 0)
             break;
         at += std::size_t(added);
@@ -143,20 +157,21 @@ void DtmfSender::queue(const std::string &digits)
 
 bool DtmfSender::generate(std::int16_t *samples, int count)
 {
-    const int made = dtmf_tx(m_state->tx, samples, count);
+    const int made = m_state->dsp->dtmfTxGenerate(m_state->tx, samples, count);
     std::fill(samples + std::max(made, 0), samples + count, std::int16_t(0));
     return made >= count;
 }
 
 struct DtmfDetector::State {
-    dtmf_rx_state_t *rx = nullptr;
+    const SimDspModule *dsp = nullptr;
+    SimDspDtmfRx *rx = nullptr;
     std::string found;
 };
 
 DtmfDetector::DtmfDetector() : m_state(std::make_unique<State>())
 {
-    m_state->rx = dtmf_rx_init(
-        nullptr,
+    m_state->dsp = &simDsp();
+    m_state->rx = m_state->dsp->dtmfRxCreate(
         [](void *user, const char *digits, int len) {
             static_cast<State *>(user)->found.append(digits, std::size_t(std::max(len, 0)));
         },
@@ -165,34 +180,42 @@ DtmfDetector::DtmfDetector() : m_state(std::make_unique<State>())
 
 DtmfDetector::~DtmfDetector()
 {
-    dtmf_rx_free(m_state->rx);
+    if (m_state->rx)
+        m_state->dsp->dtmfRxFree(m_state->rx);
 }
 
 std::string DtmfDetector::feed(const std::int16_t *samples, int count)
 {
     m_state->found.clear();
-    dtmf_rx(m_state->rx, samples, count);
+    m_state->dsp->dtmfRxFeed(m_state->rx, samples, count);
     return m_state->found;
 }
 
 struct NoiseSource::State {
-    noise_state_t *noise = nullptr;
+    const SimDspModule *dsp = nullptr;
+    SimDspNoise *noise = nullptr;
+    std::vector<std::int16_t> scratch;
 };
 
 NoiseSource::NoiseSource(double dbm0, int seed) : m_state(std::make_unique<State>())
 {
-    m_state->noise = noise_init_dbm0(nullptr, seed, float(dbm0), NOISE_CLASS_AWGN, 0);
+    m_state->dsp = &simDsp();
+    m_state->noise = m_state->dsp->noiseCreate(dbm0, seed);
 }
 
 NoiseSource::~NoiseSource()
 {
-    noise_free(m_state->noise);
+    if (m_state->noise)
+        m_state->dsp->noiseFree(m_state->noise);
 }
 
 void NoiseSource::mixInto(std::int16_t *samples, int count)
 {
-    for (int i = 0; i < count; ++i)
-        samples[i] = saturate(int(samples[i]) + int(noise(m_state->noise)));
+    if (count <= 0)
+        return;
+    m_state->scratch.resize(std::size_t(count));
+    m_state->dsp->noiseGenerate(m_state->noise, m_state->scratch.data(), count);
+    mixSaturated(samples, m_state->scratch.data(), count);
 }
 
 } // namespace tollvane::line::sim

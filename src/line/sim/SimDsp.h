@@ -5,9 +5,15 @@
 #include <string>
 
 // The signal sources and detectors of the simulated exchange: network tones, touch-tone
-// generation and detection, and line noise. spandsp does the work; its header stays in
-// SimDsp.cpp because it redefines lrint and TRUE/FALSE for everyone who includes it.
+// generation and detection, and line noise. spandsp does the work, in module "simdsp"
+// (its libraries would otherwise load with the program), loaded when the first of these
+// objects is made. Making one raises module::ModuleError when the module cannot load.
 namespace tollvane::line::sim {
+
+struct SimDspModule;
+
+// The module, loaded now if it is not yet; raises module::ModuleError when it cannot be.
+const SimDspModule &simDsp();
 
 // Call-progress tones of the Chinese network, all 450 Hz at -10 dBm0.
 enum class NetworkTone { None, Dial, Ringback, Busy };

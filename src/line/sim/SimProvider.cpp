@@ -1,6 +1,7 @@
 #include "line/sim/SimProvider.h"
 
 #include "line/sim/ControlServer.h"
+#include "platform/Module.h"
 
 #include <QtGlobal>
 
@@ -132,7 +133,13 @@ void SimProvider::closeLine(int line)
 
 std::int64_t SimProvider::makeCall(int line, const QString &dialString, const CallParams &params)
 {
-    return locked([&] { return m_exchange.makeCall(line, dialString, params); });
+    try {
+        return locked([&] { return m_exchange.makeCall(line, dialString, params); });
+    } catch (const module::ModuleError &e) {
+        // Without its tone generators the exchange cannot carry a call.
+        qWarning("%s", qUtf8Printable(e.message()));
+        return ServiceError::OperationFailed;
+    }
 }
 
 LineResult SimProvider::accept(ProviderCallId call)

@@ -57,7 +57,9 @@ public:
     std::shared_ptr<CallAudio> audio(ProviderCallId call) override;
 
     // The far ends (any thread). The listener runs on the provider thread (or on the
-    // caller's thread during these calls) with the exchange locked.
+    // caller's thread during these calls) with the exchange locked. callIn and addRoute
+    // raise module::ModuleError when the exchange's tone generators cannot be loaded
+    // (makeCall fails with OperationFailed then).
     FarEndId callIn(const IncomingCallSpec &spec, std::shared_ptr<FarEndListener> listener,
                     bool record = false);
     FarEndId addRoute(const RouteSpec &spec, std::shared_ptr<FarEndListener> listener, bool record = false);
