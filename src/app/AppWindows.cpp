@@ -10,6 +10,7 @@
 #include "contacts/ui/Tfindfrm.h"
 #include "records/ui/LogWindow.h"
 #include "records/ui/Tsetfrm.h"
+#include "platform/Fonts.h"
 #include "voiceconv/ui/TPcmcovfrm.h"
 
 #include <QEvent>
@@ -35,6 +36,7 @@ template <typename W, typename... Args> W *AppWindows::create(Args &&...args)
 AppWindows::AppWindows(Creation creation)
 {
     installAppStyle();
+    fonts::awaitFontConfiguration();
     mainfrm = create<Tmainfrm>();
     if (creation == Creation::AllNow)
         createRemaining();

@@ -1,8 +1,12 @@
 #include "app/ToolbarIcons.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <cmath>
 
@@ -157,9 +161,8 @@ void draw(QPainter &p, ToolIcon which)
         break;
     }
 }
-} // namespace
 
-QIcon toolbarIcon(ToolIcon which)
+QPixmap render(ToolIcon which)
 {
     QPixmap pixmap(kSize, kSize);
     pixmap.fill(Qt::transparent);
@@ -167,7 +170,45 @@ QIcon toolbarIcon(ToolIcon which)
     painter.setRenderHint(QPainter::Antialiasing);
     draw(painter, which);
     painter.end();
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+// Draws its picture the first time it is painted, not when the toolbar is built: the
+// window's size does not depend on it, so the drawing stays out of the start-up.
+class ToolIconEngine : public QIconEngine {
+public:
+    explicit ToolIconEngine(ToolIcon which) : m_which(which) {}
+
+    QIconEngine *clone() const override { return new ToolIconEngine(*this); }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        if (m_normal.isNull())
+            m_normal = render(m_which);
+        QPixmap pm = size == m_normal.size()
+                         ? m_normal
+                         : m_normal.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (mode == QIcon::Normal || mode == QIcon::Active)
+            return pm;
+        QStyleOption option;
+        option.palette = QApplication::palette();
+        return QApplication::style()->generatedIconPixmap(mode, pm, &option);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+private:
+    ToolIcon m_which;
+    QPixmap m_normal;
+};
+} // namespace
+
+QIcon toolbarIcon(ToolIcon which)
+{
+    return QIcon(new ToolIconEngine(which));
 }
 
 } // namespace tollvane::app

@@ -4,7 +4,8 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace tollvane::fonts {
@@ -14,15 +15,45 @@ QStringList songAliases()
     return {QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("SimSun")};
 }
 
+namespace {
+struct WarmUp {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool started = false;
+    bool finished = false;
+};
+
+WarmUp &warmUp()
+{
+    static WarmUp w;
+    return w;
+}
+} // namespace
+
 void warmUpFontConfiguration()
 {
-    static std::atomic<bool> started{false};
-    if (started.exchange(true))
-        return;
-    // Fontconfig makes its configuration current atomically: if Qt asks before this
-    // thread is done, both read it and one result is kept, so nothing can go wrong, only
-    // the head start is lost.
-    std::thread([] { FcInit(); }).detach();
+    WarmUp &w = warmUp();
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (w.started)
+            return;
+        w.started = true;
+    }
+    std::thread([&w] {
+        FcInit();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.finished = true;
+        w.done.notify_all();
+    }).detach();
+}
+
+void awaitFontConfiguration()
+{
+    // Fontconfig does not make a second reader wait: Qt asking while this thread still
+    // reads would read the whole configuration again beside it.
+    WarmUp &w = warmUp();
+    std::unique_lock<std::mutex> lock(w.mutex);
+    w.done.wait(lock, [&w] { return !w.started || w.finished; });
 }
 
 void installSubstitutions()

@@ -15,10 +15,13 @@ QStringList songAliases();
 
 // Starts reading the system's font configuration on a thread of its own. The first text
 // the program measures needs it, and reading it (dozens of configuration files and the
-// font caches) takes longer than everything else the program does before its window
-// shows; started first thing in main, it is done by the time the window is built. Needs
-// nothing of Qt; calling it again does nothing.
+// font caches) takes about as long as everything else the program does before it builds
+// its main window; started first thing in main, it runs beside that. Needs nothing of
+// Qt; calling it again does nothing.
 void warmUpFontConfiguration();
+// Waits until that reading is done (at once when it was never started). Called before the
+// first text is measured.
+void awaitFontConfiguration();
 
 // Installs the substitutions (QFont::insertSubstitution). Needs a QGuiApplication.
 void installSubstitutions();
