@@ -118,8 +118,8 @@ void GreetingRecorder::PlayClick()
     }
     // The card plays in a format of its own choosing; the greeting is converted to it.
     const WaveFormat card = speaker->format();
-    std::vector<std::int16_t> samples = line::PcmConverter(lineFormat(), card.samplesPerSec, card.channels)
-                                            .convert(m_pcm);
+    std::vector<std::int16_t> samples =
+        line::PcmConverter(lineFormat(), card.samplesPerSec, card.channels).convert(m_pcm);
     m_speaker = std::move(speaker);
     const unsigned playback = ++m_playback;
     // Played to the end, or the card went away: either way the playback is over. Posted,

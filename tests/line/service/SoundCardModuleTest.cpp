@@ -39,8 +39,8 @@ TEST(SoundCardModuleTest, RecordingWithoutAMicrophoneFailsCleanly)
     } owner;
     std::unique_ptr<WaveInput> in;
     EXPECT_EQ(WaveInput::query(kWaveMapper, WaveFormat::line()), WaveResult::NoInputDevice);
-    EXPECT_EQ(WaveInput::open(kWaveMapper, WaveFormat::line(), &owner, [&](const WaveNotice &) { ++owner.notices; },
-                              &in),
+    EXPECT_EQ(WaveInput::open(
+                  kWaveMapper, WaveFormat::line(), &owner, [&](const WaveNotice &) { ++owner.notices; }, &in),
               WaveResult::NoInputDevice);
     EXPECT_EQ(in, nullptr);
     std::unique_ptr<detail::InputBackend> backend;

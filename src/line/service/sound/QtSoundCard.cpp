@@ -237,7 +237,8 @@ QString inputName()
     return QMediaDevices::defaultAudioInput().description();
 }
 
-const SoundCardModule kSoundCard{kSoundCardModuleVersion, queryOutput, makeOutput, queryInput, makeInput, inputName};
+const SoundCardModule kSoundCard{
+    kSoundCardModuleVersion, queryOutput, makeOutput, queryInput, makeInput, inputName};
 
 } // namespace
 
