@@ -2,7 +2,7 @@
 
 #include "line/service/TelephonyService.h"
 #include "line/sim/SimProvider.h"
-#include "line/sip/SipProvider.h"
+#include "line/sip/RegisterSip.h"
 
 namespace tollvane::app {
 

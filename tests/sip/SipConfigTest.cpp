@@ -1,7 +1,9 @@
 #include "line/sip/SipConfig.h"
 #include "line/service/ProviderRegistry.h"
-#include "line/sip/SipProvider.h"
+#include "line/sip/RegisterSip.h"
 #include "platform/ErrorReport.h"
+
+#include "SipPeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,9 +161,29 @@ TEST_F(SipConfigFile, APrivateGoodFileGivesTheLine)
     ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), 0600), 0);
     const auto providers = loadProviders(path);
     ASSERT_EQ(providers.size(), 1u);
+    // Made by the module's copy of the provider, not the one this test links.
+    EXPECT_TRUE(test::codeFileOf(providers[0].get()).endsWith(QStringLiteral("/libtollvane-sip.so")))
+        << test::codeFileOf(providers[0].get()).toStdString();
     EXPECT_EQ(providers[0]->name(), QStringLiteral("sip"));
     ASSERT_EQ(providers[0]->lines().size(), 1u);
     EXPECT_EQ(providers[0]->lines()[0].name, QStringLiteral("Home VoIP"));
+}
+
+TEST_F(SipConfigFile, AModuleThatCannotBeLoadedLeavesTheLineOutAndSaysWhy)
+{
+    registerSipProvider("nosuchsip");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[home]\nprovider=sip\naddress=127.0.0.1\nport=5099\npassword=topsecret-991\n");
+    file.close();
+    ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), 0600), 0);
+    QStringList reports;
+    setErrorReporter([&](const QString &text) { reports << text; });
+    EXPECT_TRUE(loadProviders(path).empty());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("[home]"))) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("libtollvane-nosuchsip.so"))) << reports[0].toStdString();
+    EXPECT_FALSE(reports[0].contains(QStringLiteral("topsecret")));
 }
 
 } // namespace

@@ -1,14 +1,20 @@
 // The line device with voice on a SIP line, the way the answering machine uses it:
 // sipp calls, the device answers on the first ring, plays the greeting into the call,
-// hears the caller's key, records the caller until the BYE, and saves the message.
+// hears the caller's key, records the caller until the BYE, and saves the message. The
+// line comes from the "sip" module, loaded as the program loads it.
 #include "SipPeer.h"
 
 #include "line/device/DeviceFixture.h"
+#include "line/service/ProviderRegistry.h"
+#include "line/sip/RegisterSip.h"
 #include "line/voice/TApdTapiDevice.h"
 #include "platform/ErrorReport.h"
 #include "platform/Riff.h"
 
+#include <QFile>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 namespace tollvane::line::sip::test {
 namespace {
@@ -45,13 +51,22 @@ protected:
         ASSERT_TRUE(dir.isValid());
         installLineAppStore(std::make_shared<devicetest::MemoryStore>());
         installDeviceSelector(std::make_shared<devicetest::FakeSelector>());
-        SipLineConfig config;
-        config.name = QStringLiteral("Office SIP");
-        config.address = QStringLiteral("127.0.0.1");
-        config.port = freeUdpPort();
-        port = config.port;
-        std::vector<std::unique_ptr<LineProvider>> providers;
-        providers.push_back(std::make_unique<SipProvider>(config));
+        // The line as the program gets it: from telephony.ini through the registry, so the
+        // provider is the module's and its wake-ups must reach this program's wave devices.
+        port = freeUdpPort();
+        const QString ini = dir.filePath(QStringLiteral("telephony.ini"));
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[office]\nprovider=sip\nname=Office SIP\naddress=127.0.0.1\nport=%1\n")
+                       .arg(port)
+                       .toUtf8());
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0600), 0);
+        registerSipProvider();
+        std::vector<std::unique_ptr<LineProvider>> providers = loadProviders(ini);
+        ASSERT_EQ(providers.size(), 1u);
+        ASSERT_TRUE(codeFileOf(providers[0].get()).endsWith(QStringLiteral("/libtollvane-sip.so")))
+            << codeFileOf(providers[0].get()).toStdString();
         TelephonyService::install(std::make_unique<TelephonyService>(std::move(providers)));
         setErrorReporter([this](const QString &text) { log << QStringLiteral("error ") + text; });
 

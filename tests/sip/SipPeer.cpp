@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,6 +53,15 @@ std::uint16_t freeUdpPort()
             return port;
     }
     return 0;
+}
+
+QString codeFileOf(const void *object)
+{
+    Dl_info info{};
+    const void *vtable = *static_cast<const void *const *>(object);
+    if (!dladdr(vtable, &info) || !info.dli_fname)
+        return {};
+    return QString::fromLocal8Bit(info.dli_fname);
 }
 
 std::vector<std::int16_t> tone(double hz, double seconds, double amplitude)

@@ -20,6 +20,9 @@ bool haveSipp();
 bool isRoot();
 // A UDP port nobody holds on 127.0.0.1 at this moment.
 std::uint16_t freeUdpPort();
+// The file (program or shared object) whose code the polymorphic `object` belongs to,
+// found through its virtual table: tells a module's provider from a linked one.
+QString codeFileOf(const void *object);
 
 // `seconds` of a tone at `hz` (0: silence) at -10 dBm0-ish level.
 std::vector<std::int16_t> tone(double hz, double seconds, double amplitude = 8000);

@@ -24,11 +24,6 @@ public:
 
 } // namespace
 
-void CallAudio::wakeConsumer()
-{
-    AudioWakeHub::post(this);
-}
-
 AudioWakeHub::AudioWakeHub(QObject *parent) : QObject(parent)
 {
     g_hub.store(this, std::memory_order_release);

@@ -42,4 +42,10 @@ void FrameQueue::clear()
     m_head.store(m_tail.load(std::memory_order_acquire), std::memory_order_release);
 }
 
+void CallAudio::wakeConsumer()
+{
+    if (auto post = wake.load(std::memory_order_acquire))
+        post(this);
+}
+
 } // namespace tollvane::line

@@ -53,6 +53,13 @@ struct CallAudio {
     // one atomic load. Lock-free on our side, callable from any thread.
     void wakeConsumer();
 
+    // Where wakeConsumer() sends the wake: the program's AudioWakeHub::post, set by the
+    // telephony service before it hands the audio to wave devices (unset, nobody can be
+    // listening yet). Reached through this pointer rather than called directly because a
+    // provider living in a module carries its own copy of this code, whose hub would be
+    // empty: the pointer always names the program's.
+    std::atomic<void (*)(CallAudio *)> wake{nullptr};
+
     // For a provider without a thread of its own (the scripted provider of the tests):
     // called on the GUI thread right after a wave output pushed frames into toLine, so
     // the provider can take them at once. Set before the audio is handed out, never

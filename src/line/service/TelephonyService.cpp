@@ -1,5 +1,6 @@
 #include "line/service/TelephonyService.h"
 
+#include "line/service/AudioWake.h"
 #include "line/service/DialString.h"
 #include "line/service/LineAudioRegistry.h"
 #include "line/service/ProviderRegistry.h"
@@ -703,6 +704,7 @@ LineResult TelephonyService::getId(CallHandle call, const QString &deviceClass, 
         std::shared_ptr<CallAudio> audio = d->providerOf(*c).audio(c->id);
         if (!audio)
             return ServiceError::ResourceUnavail;
+        audio->wake.store(&AudioWakeHub::post, std::memory_order_release);
         c->audioId = registerLineAudio(std::move(audio));
     }
     *id = c->audioId;

@@ -1,18 +1,57 @@
+#include "line/sip/RegisterSip.h"
+
 #include "line/service/ProviderRegistry.h"
-#include "line/sip/SipProvider.h"
+#include "line/sip/SipConfig.h"
+#include "line/sip/SipModule.h"
+#include "platform/Module.h"
 
 #include <QDir>
 
+#include <string>
+
 namespace tollvane::line::sip {
 
-void registerSipProvider()
+namespace {
+
+[[noreturn]] void fail(const ProviderConfig &config, const QString &why)
 {
-    registerProviderFactory(QStringLiteral("sip"), [](const ProviderConfig &config) {
-        // The file holds the account's password: a copy others can read is refused
-        // outright rather than used (the error names the file and its mode, not the secret).
-        checkPrivateFile(QDir(config.folder).filePath(QStringLiteral("telephony.ini")));
-        return std::unique_ptr<LineProvider>(std::make_unique<SipProvider>(parseSipLine(config)));
-    });
+    throw SipConfigError(QStringLiteral("telephony.ini, section [%1]: the SIP line cannot be used: %2")
+                             .arg(config.section, why)
+                             .toStdString());
+}
+
+std::unique_ptr<LineProvider> createLine(const std::string &module, const ProviderConfig &config)
+{
+    // The file holds the account's password: a copy others can read is refused
+    // outright rather than used (the error names the file and its mode, not the secret).
+    checkPrivateFile(QDir(config.folder).filePath(QStringLiteral("telephony.ini")));
+    const SipLineConfig line = parseSipLine(config);
+    // Only a line that will really be used brings the SIP stack in.
+    const SipModule *sip = nullptr;
+    try {
+        sip = &module::load<SipModule>(module.c_str());
+    } catch (const module::ModuleError &e) {
+        fail(config, e.message());
+    }
+    if (sip->version != kSipModuleVersion)
+        fail(config,
+             QStringLiteral("the SIP module is from another build of the program (version %1, not %2)")
+                 .arg(sip->version)
+                 .arg(kSipModuleVersion));
+    QString error;
+    std::unique_ptr<LineProvider> provider = sip->create(line, &error);
+    if (!provider)
+        fail(config, error);
+    return provider;
+}
+
+} // namespace
+
+void registerSipProvider(const char *module)
+{
+    registerProviderFactory(
+        QStringLiteral("sip"),
+        [name = std::string(module)](const ProviderConfig &config) { return createLine(name, config); });
 }
 
 } // namespace tollvane::line::sip

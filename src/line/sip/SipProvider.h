@@ -58,8 +58,4 @@ private:
     QString m_startError;
 };
 
-// Makes "sip" known to the telephony service's provider registry. A SIP section of
-// telephony.ini is refused unless the file is private to its owner.
-void registerSipProvider();
-
 } // namespace tollvane::line::sip
