@@ -11,7 +11,6 @@
 #include <QWindow>
 
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
 
 namespace probe {
@@ -36,7 +35,6 @@ public:
             // The window is on the screen: say so at once. The memory is taken a moment
             // later, once what the program does right after showing (making its hidden
             // windows) is done too.
-            { const char*s=getenv("LAUNCH_NS"); if(s){timespec t; clock_gettime(CLOCK_MONOTONIC,&t); fprintf(stderr,"exposed %.2f\n",(t.tv_sec*1e9+t.tv_nsec-atol(s))/1e6);} }
             std::printf("shown\n");
             std::fflush(stdout);
             // For profiling the start alone: end here.
