@@ -4,6 +4,7 @@
 #include "platform/LocalSocket.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -11,7 +12,10 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tollvane::app {
 namespace {
@@ -51,16 +55,48 @@ std::optional<QString> numberFromArguments(const QStringList &arguments)
 
 SingleInstance::SingleInstance(const QString &folder, QObject *parent)
     : QObject(parent), m_socketPath(QDir(folder).absoluteFilePath(kSocketName)),
-      m_lock(QDir(folder).absoluteFilePath(kLockName))
+      m_lockPath(QDir(folder).absoluteFilePath(kLockName))
 {
-    m_lock.setStaleLockTime(0); // held for the program's life; a dead holder's lock is stale
 }
 
-SingleInstance::~SingleInstance() = default; // the server closes and removes its socket
+SingleInstance::~SingleInstance()
+{
+    m_server.reset(); // closes and removes its socket file
+    if (m_lockFd >= 0) {
+        // Removed while still locked, so no later start can lock a file on its way out.
+        ::unlink(QFile::encodeName(m_lockPath).constData());
+        ::close(m_lockFd);
+    }
+}
+
+bool SingleInstance::lock()
+{
+    // The kernel drops the lock with its holder: a dead program's file is stale on its own,
+    // without the program writing (and flushing to disk) anything before its window shows.
+    const QByteArray path = QFile::encodeName(m_lockPath);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino) {
+            m_lockFd = fd;
+            return true;
+        }
+        // The program that held it removed the file as this one opened it: take the new one.
+        ::close(fd);
+    }
+    return false;
+}
 
 bool SingleInstance::becomePrimary()
 {
-    if (!m_lock.tryLock(0))
+    if (!lock())
         return false;
     // The lock is ours: any socket file left is a dead program's, and listen replaces it.
     m_server = std::make_unique<local::Server>();

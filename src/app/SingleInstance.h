@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -57,8 +56,11 @@ private:
     void accept();
     void readFrom(local::Connection *connection);
 
+    bool lock();
+
     QString m_socketPath;
-    QLockFile m_lock;
+    QString m_lockPath;
+    int m_lockFd = -1;
     std::unique_ptr<local::Server> m_server;
     std::function<void(const InstanceRequest &)> m_receiver;
 };

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,36 @@ TEST(ConsoleDesktopDial, SecondInstanceOfAFolderHandsItsNumberToTheFirst)
     EXPECT_FALSE(secondPrimary);
     EXPECT_TRUE(handed);
     EXPECT_EQ(received, std::vector<QString>{QStringLiteral("12345")});
+}
+
+TEST(ConsoleDesktopDial, ADeadProgramsLockAndSocketDoNotKeepTheFolder)
+{
+    WorkFolder folder;
+    {
+        // What a program that was killed leaves behind: its lock file and socket file.
+        QFile lock(QDir(folder.path()).filePath(QStringLiteral("tollvane-instance.lock")));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("999999\n");
+        QFile socket(QDir(folder.path()).filePath(QStringLiteral("tollvane-instance.sock")));
+        ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+    }
+    {
+        app::SingleInstance first(folder.path());
+        ASSERT_TRUE(first.becomePrimary());
+        std::vector<QString> received;
+        first.setReceiver([&](const app::InstanceRequest &r) { received.push_back(r.number); });
+        bool handed = false;
+        std::thread later([&] { handed = app::SingleInstance(folder.path()).handOver({}, 3000); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 5000));
+        later.join();
+        EXPECT_TRUE(handed);
+        EXPECT_EQ(received, std::vector<QString>{QString()}) << "only the window comes forward";
+    }
+    EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("tollvane-instance.sock"))));
+    EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("tollvane-instance.lock"))))
+        << "a program that ends cleanly leaves nothing behind";
+    app::SingleInstance next(folder.path());
+    EXPECT_TRUE(next.becomePrimary());
 }
 
 TEST(ConsoleDesktopDial, OtherFoldersRunTheirOwnProgram)
