@@ -34,7 +34,6 @@ constexpr qint64 kMaxPendingOutput = 4 * 1024 * 1024;
 struct ControlServer::Session {
     int id = 0;
     std::unique_ptr<local::Connection> socket;
-    QByteArray input;
     FarEndId farEnd = 0;
     bool callOver = false;
     int nextStep = 1;
