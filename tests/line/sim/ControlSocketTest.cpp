@@ -75,6 +75,8 @@ public:
         return QTest::qWaitFor([this] { return !connected(); }, timeoutMs);
     }
     void abort() { m_socket.abort(); }
+    // From now on takes in no more than this, as a client that stops reading would.
+    void stopReading() { m_socket.setReadBufferSize(1); }
     std::vector<QJsonObject> events;
 
 private:
@@ -195,6 +197,24 @@ TEST(ControlSocket, OverlongLineEndsThatConnectionOnly)
     EXPECT_FALSE(r.value(QLatin1String("ok")).toBool());
     EXPECT_TRUE(r.value(QLatin1String("error")).toString().contains(QLatin1String("4096")));
     EXPECT_TRUE(flood.waitDisconnected());
+
+    Client next(rig.path);
+    next.send(R"({"cmd":"status"})");
+    EXPECT_TRUE(next.reply().value(QLatin1String("ok")).toBool());
+}
+
+TEST(ControlSocket, AClientThatStopsReadingIsCutOffAndOthersGoOn)
+{
+    SocketRig rig;
+    rig.start();
+    Client stuck(rig.path);
+    stuck.stopReading();
+    // Far more answers than the server keeps for a client (4 MiB) ever reach it.
+    QByteArray requests;
+    for (int i = 0; i < 60000; ++i)
+        requests += R"({"cmd":"status"})" "\n";
+    stuck.sendRaw(requests);
+    EXPECT_TRUE(stuck.waitDisconnected(20000));
 
     Client next(rig.path);
     next.send(R"({"cmd":"status"})");
