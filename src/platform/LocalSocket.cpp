@@ -243,7 +243,8 @@ void Connection::closeNow()
     m_disconnectPosted = true;
     // From the event loop: the caller of write() or abort() may still be using
     // whatever a disconnected() handler would tear down.
-    QMetaObject::invokeMethod(this, [this] { emit disconnected(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit disconnected(); }, Qt::QueuedConnection);
 }
 
 // ---- Server ----

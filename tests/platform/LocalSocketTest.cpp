@@ -37,7 +37,10 @@ struct Pair {
         QObject::connect(connection.get(), &Connection::disconnected, [this] { ++disconnects; });
     }
     ~Pair() { closePeer(); }
-    void send(const QByteArray &bytes) { ASSERT_EQ(::write(peer, bytes.constData(), bytes.size()), bytes.size()); }
+    void send(const QByteArray &bytes)
+    {
+        ASSERT_EQ(::write(peer, bytes.constData(), bytes.size()), bytes.size());
+    }
     void closePeer()
     {
         if (peer >= 0)
@@ -93,7 +96,8 @@ TEST(LocalSocket, LinesAreCutAtTheNewlineAndCappedWhetherFinishedOrNot)
         SCOPED_TRACE(c.arrived.toStdString());
         Pair p;
         p.send(c.arrived);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.connection->bytesAvailable() == c.arrived.size(); }, 2000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return p.connection->bytesAvailable() == c.arrived.size(); }, 2000));
         const Connection::Line line = p.connection->readLine(8);
         EXPECT_EQ(line.status, c.status);
         EXPECT_EQ(line.text, c.text);

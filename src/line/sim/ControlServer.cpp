@@ -176,7 +176,8 @@ void ControlServer::readFrom(int id)
             handleLine(s, line.text);
         } catch (const module::ModuleError &e) {
             // The far end is told why the exchange cannot call or answer.
-            send(s, control::encode(control::replyError(control::parseRequest(line.text).command, e.message())));
+            send(s,
+                 control::encode(control::replyError(control::parseRequest(line.text).command, e.message())));
         }
         if (m_sessions.find(id) == m_sessions.end() || !s.socket->isOpen())
             return;

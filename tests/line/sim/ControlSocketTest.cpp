@@ -212,7 +212,8 @@ TEST(ControlSocket, AClientThatStopsReadingIsCutOffAndOthersGoOn)
     // Far more answers than the server keeps for a client (4 MiB) ever reach it.
     QByteArray requests;
     for (int i = 0; i < 60000; ++i)
-        requests += R"({"cmd":"status"})" "\n";
+        requests += R"({"cmd":"status"})"
+                    "\n";
     stuck.sendRaw(requests);
     EXPECT_TRUE(stuck.waitDisconnected(20000));
 

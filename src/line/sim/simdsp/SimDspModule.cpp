@@ -124,9 +124,20 @@ void noiseFree(SimDspNoise *n)
 }
 
 const SimDspModule kSimDsp{
-    kSimDspModuleVersion,
-    toneCreate,   toneGenerate,   toneFree,     dtmfTxCreate, dtmfTxPut,  dtmfTxGenerate, dtmfTxFree,
-    dtmfRxCreate, dtmfRxFeed,     dtmfRxFree,   noiseCreate,  noiseGenerate, noiseFree,
+    .version = kSimDspModuleVersion,
+    .toneCreate = toneCreate,
+    .toneGenerate = toneGenerate,
+    .toneFree = toneFree,
+    .dtmfTxCreate = dtmfTxCreate,
+    .dtmfTxPut = dtmfTxPut,
+    .dtmfTxGenerate = dtmfTxGenerate,
+    .dtmfTxFree = dtmfTxFree,
+    .dtmfRxCreate = dtmfRxCreate,
+    .dtmfRxFeed = dtmfRxFeed,
+    .dtmfRxFree = dtmfRxFree,
+    .noiseCreate = noiseCreate,
+    .noiseGenerate = noiseGenerate,
+    .noiseFree = noiseFree,
 };
 
 } // namespace
