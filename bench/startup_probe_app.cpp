@@ -21,6 +21,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tollvane"));
     tollvane::fonts::installSubstitutions();
+    tollvane::fonts::useUnhintedText();
     const QString home = argc > 1 ? QString::fromLocal8Bit(argv[argc - 1]) : QString();
     tollvane::home::prepare(home, tollvane::home::findShareFolder(QCoreApplication::applicationDirPath()));
     // As the program itself does: claim the home folder for this process, then the

@@ -10,7 +10,6 @@
 #include "contacts/ui/Tfindfrm.h"
 #include "records/ui/LogWindow.h"
 #include "records/ui/Tsetfrm.h"
-#include "platform/Fonts.h"
 #include "voiceconv/ui/TPcmcovfrm.h"
 
 #include <QEvent>
@@ -36,7 +35,6 @@ template <typename W, typename... Args> W *AppWindows::create(Args &&...args)
 AppWindows::AppWindows(Creation creation)
 {
     installAppStyle();
-    fonts::awaitFontConfiguration();
     mainfrm = create<Tmainfrm>();
     if (creation == Creation::AllNow)
         createRemaining();

@@ -6,6 +6,7 @@
 #include "line/port/TApdComPort.h"
 #include "line/voice/TApdTapiDevice.h"
 #include "platform/ErrorReport.h"
+#include "platform/Fonts.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -53,6 +54,8 @@ Tmainfrm::Tmainfrm(QWidget *parent, const QString &settingsPath)
     setObjectName(QStringLiteral("mainfrm"));
     setWindowTitle(QStringLiteral("Tollvane"));
     buildComponents();
+    // The first text measured needs the font configuration that start-up reads beside us.
+    fonts::awaitFontConfiguration();
     buildLayout();
     buildToolbar();
     buildPopupMenu();

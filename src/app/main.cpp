@@ -142,6 +142,7 @@ int main(int argc, char **argv)
         QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("提示："), text);
     });
     tollvane::fonts::installSubstitutions();
+    tollvane::fonts::useUnhintedText();
 
     try {
         const tollvane::home::Prepared home = tollvane::home::prepare(

@@ -1,6 +1,7 @@
 #include "platform/Fonts.h"
 
 #include <QFont>
+#include <QGuiApplication>
 
 #include <fontconfig/fontconfig.h>
 
@@ -54,6 +55,16 @@ void awaitFontConfiguration()
     WarmUp &w = warmUp();
     std::unique_lock<std::mutex> lock(w.mutex);
     w.done.wait(lock, [&w] { return !w.started || w.finished; });
+}
+
+void useUnhintedText()
+{
+    QFont font = QGuiApplication::font();
+    font.setHintingPreference(QFont::PreferNoHinting);
+    // The Song face right after the desktop's own: the captions are Chinese, and naming
+    // the face spares a search of every installed font for one that has them.
+    font.setFamilies({font.family(), QString::fromLatin1(kSongFamily)});
+    QGuiApplication::setFont(font);
 }
 
 void installSubstitutions()
