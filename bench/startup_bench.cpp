@@ -1,8 +1,9 @@
 // Start-up of the program, from starting the process to its main window on screen,
 // beside an empty Qt main window of the same build. The home folder holds a contact
 // file of 10,000 records and two call logs of 100,000 lines each, as a long-used
-// installation would. Reports each start's time, the resident memory once start-up has
-// settled, and at the end the ratio of the medians (target: at most 2).
+// installation would. The two are started in pairs; reported are the medians of both,
+// the median of the pairs' ratios (target: at most 2) and the resident memory once
+// start-up has settled.
 #include "contacts/ContactRecord.h"
 #include "platform/Gbk.h"
 
@@ -103,35 +104,6 @@ Start runProbe(const QString &program)
     return s;
 }
 
-std::vector<double> &times(int which)
-{
-    static std::vector<double> t[2];
-    return t[which];
-}
-
-void startup(benchmark::State &state, const char *program, int which)
-{
-    Start last;
-    for (auto _ : state) {
-        last = runProbe(QString::fromLocal8Bit(program));
-        times(which).push_back(last.ms);
-        state.SetIterationTime(last.ms / 1000.0);
-    }
-    state.counters["rss_KiB"] = static_cast<double>(last.rssKiB);
-}
-
-void BM_EmptyQtWindow(benchmark::State &state)
-{
-    startup(state, STARTUP_PROBE_EMPTY, 0);
-}
-void BM_TollvaneMainWindow(benchmark::State &state)
-{
-    startup(state, STARTUP_PROBE_APP, 1);
-}
-
-BENCHMARK(BM_EmptyQtWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TollvaneMainWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -139,6 +111,49 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+
+struct Figures {
+    std::vector<double> empty, tollvane, ratio;
+    long emptyRss = 0, tollvaneRss = 0;
+};
+
+Figures &figures()
+{
+    static Figures f;
+    return f;
+}
+
+// The two starts are taken in pairs, in turn first and second, so that a change in the
+// machine's load while the benchmark runs touches both alike; the ratio is the median of
+// the pairs' ratios.
+void BM_StartupBesideEmptyWindow(benchmark::State &state)
+{
+    Figures &f = figures();
+    bool emptyFirst = true;
+    for (auto _ : state) {
+        Start empty, tollvane;
+        if (emptyFirst) {
+            empty = runProbe(QString::fromLocal8Bit(STARTUP_PROBE_EMPTY));
+            tollvane = runProbe(QString::fromLocal8Bit(STARTUP_PROBE_APP));
+        } else {
+            tollvane = runProbe(QString::fromLocal8Bit(STARTUP_PROBE_APP));
+            empty = runProbe(QString::fromLocal8Bit(STARTUP_PROBE_EMPTY));
+        }
+        emptyFirst = !emptyFirst;
+        f.empty.push_back(empty.ms);
+        f.tollvane.push_back(tollvane.ms);
+        f.ratio.push_back(tollvane.ms / empty.ms);
+        f.emptyRss = empty.rssKiB;
+        f.tollvaneRss = tollvane.rssKiB;
+        state.SetIterationTime(tollvane.ms / 1000.0);
+    }
+    state.counters["empty_ms"] = median(f.empty);
+    state.counters["ratio"] = median(f.ratio);
+    state.counters["rss_KiB"] = static_cast<double>(f.tollvaneRss);
+    state.counters["empty_rss_KiB"] = static_cast<double>(f.emptyRss);
+}
+
+BENCHMARK(BM_StartupBesideEmptyWindow)->UseManualTime()->Iterations(31)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -152,10 +167,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double empty = median(times(0));
-    const double tollvane = median(times(1));
-    if (empty > 0)
-        std::printf("start-up median: empty window %.1f ms, Tollvane %.1f ms, ratio %.2f (target <= 2)\n",
-                    empty, tollvane, tollvane / empty);
+    const Figures &f = figures();
+    if (!f.ratio.empty())
+        std::printf("start-up median: empty window %.1f ms, Tollvane %.1f ms, ratio %.2f (target <= 2); "
+                    "resident after start-up %ld KiB (empty window %ld KiB)\n",
+                    median(f.empty), median(f.tollvane), median(f.ratio), f.tollvaneRss, f.emptyRss);
     return 0;
 }
