@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QToolBar>
 
 namespace tollvane::app {
 namespace {
@@ -33,6 +34,8 @@ QIcon overflowArrows(bool down, const QColor &color)
     return icon;
 }
 
+constexpr int kToolButtonTrim = 2; // pixels off the width the button asks for its contents
+
 class AppStyle : public QProxyStyle {
 public:
     QIcon standardIcon(StandardPixmap which, const QStyleOption *option, const QWidget *widget) const override
@@ -41,6 +44,19 @@ public:
             return overflowArrows(which == SP_ToolBarVerticalExtensionButton,
                                   QApplication::palette().color(QPalette::ButtonText));
         return QProxyStyle::standardIcon(which, option, widget);
+    }
+
+    // Toolbar buttons a little narrower than the stock ones (the caption keeps a margin of
+    // a few pixels): with the stock padding the main window's thirteen buttons need more
+    // than its width, and the last of them, "退出程序", opened hidden behind the overflow
+    // arrow.
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contents,
+                           const QWidget *widget) const override
+    {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        if (type == CT_ToolButton && widget && qobject_cast<const QToolBar *>(widget->parentWidget()))
+            size.setWidth(qMin(size.width(), contents.width() - kToolButtonTrim));
+        return size;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "app/AppFixture.h"
 
 #include "app/AboutWindow.h"
+#include "app/AppStyle.h"
 #include "app/AppWindows.h"
 #include "app/GreetingRecorder.h"
 #include "app/GreetingWave.h"
@@ -84,6 +85,20 @@ TEST_F(ToolsTest, ToolbarHasThirteenButtonsInOrder)
         EXPECT_FALSE(inBar[i]->icon().pixmap(32, 32).isNull()) << want[i].name;
     }
     EXPECT_EQ(w.ToolBar1->iconSize(), QSize(32, 32));
+}
+
+TEST_F(ToolsTest, EveryToolbarButtonShowsAtTheWindowsOpeningSize)
+{
+    // With the program's style: none of the thirteen may open hidden behind the
+    // toolbar's overflow arrow.
+    app::installAppStyle();
+    app::Tmainfrm &w = showMain();
+    QApplication::processEvents();
+    for (QAction *a : w.ToolBar1->actions())
+        if (auto *b = qobject_cast<QToolButton *>(w.ToolBar1->widgetForAction(a))) {
+            EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+            EXPECT_LE(b->geometry().right(), w.ToolBar1->width()) << b->text().toStdString();
+        }
 }
 
 TEST_F(ToolsTest, EachAddressBookClickOpensOneMore)
