@@ -61,9 +61,11 @@ void useUnhintedText()
 {
     QFont font = QGuiApplication::font();
     font.setHintingPreference(QFont::PreferNoHinting);
-    // The Song face right after the desktop's own: the captions are Chinese, and naming
-    // the face spares a search of every installed font for one that has them.
-    font.setFamilies({font.family(), QString::fromLatin1(kSongFamily)});
+    // The Song face for all text, as the windows were laid out for it (their captions are
+    // Chinese, and spaces in them are the Song face's half-width spaces). Naming it also
+    // spares a search of every installed font for one with Chinese glyphs; characters it
+    // lacks still come from other fonts.
+    font.setFamilies({QString::fromLatin1(kSongFamily)});
     QGuiApplication::setFont(font);
 }
 

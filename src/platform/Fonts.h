@@ -23,11 +23,11 @@ void warmUpFontConfiguration();
 // first text is measured.
 void awaitFontConfiguration();
 
-// The application font: the desktop's, with the Song face as the face for Chinese text,
-// drawn without hinting. The Song face carries no hinting instructions, so FreeType would
-// run its auto-hinter on every glyph of every caption before the first window could show:
-// that cost more than building the whole main window, for a difference at these sizes
-// that is hard to see (Qt does the same on high-density screens). Needs a QGuiApplication.
+// The application font: the Song face at the desktop's size, drawn without hinting. The
+// Song face carries no hinting instructions, so FreeType would run its auto-hinter on every
+// glyph of every caption before the first window could show: that cost more than building
+// the whole main window, for a difference at these sizes that is hard to see (Qt does the
+// same on high-density screens). Needs a QGuiApplication.
 void useUnhintedText();
 
 // Installs the substitutions (QFont::insertSubstitution). Needs a QGuiApplication.

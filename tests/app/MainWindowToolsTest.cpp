@@ -6,6 +6,7 @@
 #include "app/GreetingRecorder.h"
 #include "app/GreetingWave.h"
 #include "contacts/ui/Ttxlfrm.h"
+#include "platform/Fonts.h"
 #include "records/ui/Tsetfrm.h"
 
 #include <QCheckBox>
@@ -89,9 +90,10 @@ TEST_F(ToolsTest, ToolbarHasThirteenButtonsInOrder)
 
 TEST_F(ToolsTest, EveryToolbarButtonShowsAtTheWindowsOpeningSize)
 {
-    // With the program's style: none of the thirteen may open hidden behind the
+    // With the program's style and font: none of the thirteen may open hidden behind the
     // toolbar's overflow arrow.
     app::installAppStyle();
+    fonts::useUnhintedText();
     app::Tmainfrm &w = showMain();
     QApplication::processEvents();
     for (QAction *a : w.ToolBar1->actions())
