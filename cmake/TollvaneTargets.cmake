@@ -19,13 +19,13 @@ function(tollvane_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
-# tollvane_module(name SOURCES src... LIBS lib...) : libtollvane-<name>.so, loaded at run
+# tollvane_module(name [NO_INSTALL] SOURCES src... LIBS lib...) : libtollvane-<name>.so, loaded at run
 # time by platform/Module.h. It carries its own copy of the static libraries it links and
 # exports nothing but its entry function, so it cannot clash with the program's copies.
 set(TOLLVANE_MODULE_DIR ${CMAKE_BINARY_DIR}/lib/tollvane)
 add_custom_target(tollvane_modules)
 function(tollvane_module name)
-  cmake_parse_arguments(M "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(M "NO_INSTALL" "" "LIBS;SOURCES" ${ARGN})
   set(target tollvane_module_${name})
   add_library(${target} MODULE ${M_SOURCES})
   target_compile_options(${target} PRIVATE ${TOLLVANE_WARNINGS})
@@ -42,7 +42,9 @@ function(tollvane_module name)
     target_link_options(${target} PRIVATE -Wl,-z,defs)
   endif()
   add_dependencies(tollvane_modules ${target})
-  install(TARGETS ${target} LIBRARY DESTINATION lib/tollvane)
+  if(NOT M_NO_INSTALL)
+    install(TARGETS ${target} LIBRARY DESTINATION lib/tollvane)
+  endif()
 endfunction()
 
 function(tollvane_executable name)
