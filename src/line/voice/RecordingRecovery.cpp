@@ -98,10 +98,13 @@ QStringList RecoverUnfinishedRecordings(const QString &folder)
 {
     QStringList made;
     QDir dir(folder);
-    const QString pattern = QLatin1String(WaveRecordingFile::kUnfinishedPrefix) + QLatin1Char('*') +
-                            QLatin1String(WaveRecordingFile::kUnfinishedSuffix);
-    const QStringList names = dir.entryList({pattern}, QDir::Files, QDir::Name);
-    for (const QString &name : names) {
+    // Matched by hand: a name filter would compile a regular expression, at every start,
+    // for a folder that is nearly always free of leftovers.
+    const QLatin1String prefix(WaveRecordingFile::kUnfinishedPrefix);
+    const QLatin1String suffix(WaveRecordingFile::kUnfinishedSuffix);
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (!name.startsWith(prefix) || !name.endsWith(suffix))
+            continue;
         const QString path = dir.filePath(name);
         if (WaveRecordingFile::isActive(path) || writerAlive(name))
             continue;
