@@ -152,6 +152,7 @@ int main(int argc, char **argv)
                          home.missing.join(QStringLiteral(", ")).toLocal8Bit().constData());
     } catch (const tollvane::home::HomeFolderError &e) {
         tollvane::reportError(e.message());
+        tollvane::fonts::awaitFontConfiguration(); // never leave while that thread reads
         return 1;
     }
 
@@ -163,6 +164,7 @@ int main(int argc, char **argv)
         const bool handed = instance.handOver({number.value_or(QString())});
         if (!handed)
             std::fprintf(stderr, "tollvane: another Tollvane runs in this home folder but does not answer\n");
+        tollvane::fonts::awaitFontConfiguration();
         return handed ? 0 : 1;
     }
 
