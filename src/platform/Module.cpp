@@ -66,8 +66,18 @@ const void *open(const char *name)
 
 } // namespace
 
-ModuleError::ModuleError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
+ModuleError::ModuleError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
 {
+}
+
+void wrongVersion(const char *name, int found, int expected)
+{
+    throw ModuleError(
+        QStringLiteral("The %1 module is from another build of the program (version %2, not %3)")
+            .arg(QString::fromLatin1(name))
+            .arg(found)
+            .arg(expected));
 }
 
 QStringList folders()

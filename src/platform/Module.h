@@ -31,17 +31,29 @@ QStringList folders();
 // cannot be loaded.
 const void *entry(const char *name);
 
-template <class Interface>
-const Interface &load(const char *name)
+template <class Interface> const Interface &load(const char *name)
 {
     return *static_cast<const Interface *>(entry(name));
+}
+
+// Raises the error for a module built with another version of its interface.
+[[noreturn]] void wrongVersion(const char *name, int found, int expected);
+
+// As load(), for an interface with an `int version` member: a module left over
+// from another build of the program is refused with a ModuleError, not called.
+template <class Interface> const Interface &load(const char *name, int version)
+{
+    const Interface &loaded = load<Interface>(name);
+    if (loaded.version != version)
+        wrongVersion(name, loaded.version, version);
+    return loaded;
 }
 
 } // namespace tollvane::module
 
 // In a module's source: the function that hands out its interface.
 #define TOLLVANE_MODULE_ENTRY(name, interfaceObject)                                                         \
-    extern "C" __attribute__((visibility("default"))) const void *tollvane_module_##name()                  \
-    {                                                                                                      \
-        return &(interfaceObject);                                                                         \
+    extern "C" __attribute__((visibility("default"))) const void *tollvane_module_##name()                   \
+    {                                                                                                        \
+        return &(interfaceObject);                                                                           \
     }

@@ -23,6 +23,17 @@ TEST(Module, LoadsOnceAndHandsOutItsInterface)
     const auto &echo = module::load<EchoModule>("testecho");
     EXPECT_EQ(echo.version, 1);
     EXPECT_EQ(echo.echo(QStringLiteral("电话")), QStringLiteral("电话电话"));
+
+    // A module of another build is refused, and says which versions met.
+    EXPECT_EQ(&module::load<EchoModule>("testecho", 1), &echo);
+    try {
+        module::load<EchoModule>("testecho", 2);
+        FAIL() << "no error";
+    } catch (const module::ModuleError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("testecho module is from another build")))
+            << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("version 1, not 2"))) << e.what();
+    }
 }
 
 TEST(Module, MissingModuleNamesItAndWhereItLooked)

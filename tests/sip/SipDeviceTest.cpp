@@ -10,6 +10,7 @@
 #include "line/voice/TApdTapiDevice.h"
 #include "platform/ErrorReport.h"
 #include "platform/Riff.h"
+#include "support/LineWaveFiles.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -19,28 +20,7 @@
 namespace tollvane::line::sip::test {
 namespace {
 
-void writeWave(const QString &path, const std::vector<std::int16_t> &samples)
-{
-    RiffFile f(path, RiffFile::Mode::Write);
-    f.createForm(riff::kRiff, FourCC("WAVE"));
-    f.createChunk(FourCC("fmt "));
-    f.write(QByteArray::fromHex("01000100401f0000803e000002001000"
-                                "0000"));
-    f.ascend();
-    f.createChunk(FourCC("data"));
-    QByteArray b(static_cast<qsizetype>(samples.size() * 2), '\0');
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        qToLittleEndian<qint16>(samples[i], reinterpret_cast<uchar *>(b.data()) + 2 * i);
-    f.write(b);
-    f.close();
-}
-
-qint64 dataBytes(const QString &path)
-{
-    RiffFile f(path, RiffFile::Mode::Read);
-    f.descendForm(riff::kRiff, FourCC("WAVE"));
-    return f.descend(FourCC("data")).size;
-}
+using tollvane::testing::writeWave;
 
 class SipDevice : public ::testing::Test {
 protected:
@@ -144,7 +124,8 @@ TEST_F(SipDevice, AnsweringMachineTakesTheCallPlaysTheGreetingAndRecordsTheMessa
     ASSERT_TRUE(waitLog(QStringLiteral("wave 5"), 20000)) << log.join(',').toStdString();
     const QString saved = dir.filePath(QStringLiteral("message.wav"));
     device->SaveWaveFile(saved, false);
-    EXPECT_GE(dataBytes(saved), 2 * 8000); // at least the caller's two seconds of speech
+    EXPECT_GE(tollvane::testing::readWave(saved).data.size(),
+              2 * 8000); // at least the caller's two seconds of speech
     EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
     for (const QString &entry : log)
         EXPECT_FALSE(entry.startsWith(QLatin1String("error"))) << entry.toStdString();

@@ -17,11 +17,7 @@ const SoundCardModule *soundCard()
 {
     static const SoundCardModule *const table = []() -> const SoundCardModule * {
         try {
-            const auto &loaded = module::load<SoundCardModule>("sound");
-            if (loaded.version == kSoundCardModuleVersion)
-                return &loaded;
-            qWarning("No sound card: the sound module is version %d, not %d", loaded.version,
-                     kSoundCardModuleVersion);
+            return &module::load<SoundCardModule>("sound", kSoundCardModuleVersion);
         } catch (const module::ModuleError &e) {
             qWarning("No sound card: %s", qUtf8Printable(e.message()));
         }

@@ -28,12 +28,7 @@ const SimDspModule &simDsp()
     static std::atomic<const SimDspModule *> cached{nullptr};
     if (const SimDspModule *dsp = cached.load(std::memory_order_acquire))
         return *dsp;
-    const auto &dsp = module::load<SimDspModule>("simdsp");
-    if (dsp.version != kSimDspModuleVersion)
-        throw module::ModuleError(
-            QStringLiteral("The simdsp module is from another build of the program (version %1, not %2)")
-                .arg(dsp.version)
-                .arg(kSimDspModuleVersion));
+    const auto &dsp = module::load<SimDspModule>("simdsp", kSimDspModuleVersion);
     cached.store(&dsp, std::memory_order_release);
     return dsp;
 }

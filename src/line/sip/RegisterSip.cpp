@@ -29,15 +29,10 @@ std::unique_ptr<LineProvider> createLine(const std::string &module, const Provid
     // Only a line that will really be used brings the SIP stack in.
     const SipModule *sip = nullptr;
     try {
-        sip = &module::load<SipModule>(module.c_str());
+        sip = &module::load<SipModule>(module.c_str(), kSipModuleVersion);
     } catch (const module::ModuleError &e) {
         fail(config, e.message());
     }
-    if (sip->version != kSipModuleVersion)
-        fail(config,
-             QStringLiteral("the SIP module is from another build of the program (version %1, not %2)")
-                 .arg(sip->version)
-                 .arg(kSipModuleVersion));
     QString error;
     std::unique_ptr<LineProvider> provider = sip->create(line, &error);
     if (!provider)

@@ -9,6 +9,7 @@
 #include "line/voice/TApdTapiDevice.h"
 #include "platform/ErrorReport.h"
 #include "platform/Riff.h"
+#include "support/LineWaveFiles.h"
 
 #include <QProcess>
 #include <QtEndian>
@@ -16,36 +17,10 @@
 namespace tollvane::line::voicetest {
 namespace {
 
+using tollvane::testing::writeWave;
+
 using namespace std::chrono_literals;
 using sim::FarEvent;
-
-void writeWave(const QString &path, const std::vector<std::int16_t> &samples)
-{
-    RiffFile f(path, RiffFile::Mode::Write);
-    f.createForm(riff::kRiff, FourCC("WAVE"));
-    f.createChunk(FourCC("fmt "));
-    f.write(QByteArray::fromHex("0100"
-                                "0100"
-                                "401f0000"
-                                "803e0000"
-                                "0200"
-                                "1000"
-                                "0000"));
-    f.ascend();
-    f.createChunk(FourCC("data"));
-    QByteArray b(static_cast<qsizetype>(samples.size() * 2), '\0');
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        qToLittleEndian<qint16>(samples[i], reinterpret_cast<uchar *>(b.data()) + 2 * i);
-    f.write(b);
-    f.close();
-}
-
-qint64 dataBytes(const QString &path)
-{
-    RiffFile f(path, RiffFile::Mode::Read);
-    f.descendForm(riff::kRiff, FourCC("WAVE"));
-    return f.descend(FourCC("data")).size;
-}
 
 class SimVoice : public ::testing::Test {
 protected:
@@ -158,7 +133,7 @@ TEST_F(SimVoice, AnsweredCallHearsTheGreetingAndLeavesAMessage)
     ASSERT_TRUE(waitLog(QStringLiteral("wave 4"), 20000)) << log.join(',').toStdString();
     const QString saved = dir.filePath(QStringLiteral("message.wav"));
     device->SaveWaveFile(saved, false);
-    EXPECT_GE(dataBytes(saved), 2 * 16000 - 3200);
+    EXPECT_GE(tollvane::testing::readWave(saved).data.size(), 2 * 16000 - 3200);
 }
 
 TEST_F(SimVoice, DialledCallToARingingNumberReportsRingbacksThenTheAnswer)
