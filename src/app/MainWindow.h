@@ -22,6 +22,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 class QAction;
 
 namespace tollvane::contacts::ui {
@@ -224,7 +225,8 @@ protected:
 
 private:
     void buildComponents();
-    void buildLayout();
+    void buildPanes();
+    void buildTextWidgets();
     void buildToolbar();
     void buildPopupMenu();
     void connectContactPanes();
@@ -255,6 +257,8 @@ private:
     bool m_shown = false;
     QWidget *m_greetingRecorder = nullptr;
     QLabel *m_statusText = nullptr;
+    QVBoxLayout *m_leftLayout = nullptr;  // the number box, group tree and key echo
+    QVBoxLayout *m_rightLayout = nullptr; // the number list and name panel
 };
 
 } // namespace tollvane::app

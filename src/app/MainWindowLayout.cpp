@@ -37,13 +37,11 @@ QTimer *makeTimer(QObject *owner, const char *name, int intervalMs)
     return timer;
 }
 
-contacts::ui::ReportList *makeReportList(QWidget *parent, const char *name, const QString &first,
-                                         int firstWidth, const QString &second)
+// A list for the contact panes; its columns come once fonts can be measured.
+contacts::ui::ReportList *makeReportList(QWidget *parent, const char *name)
 {
-    auto *list =
-        new contacts::ui::ReportList({first, second}, {.gridLines = false, .checkBoxes = false}, parent);
+    auto *list = new contacts::ui::ReportList({.gridLines = false, .checkBoxes = false}, parent);
     list->setObjectName(QString::fromLatin1(name));
-    list->header()->resizeSection(0, firstWidth);
     return list;
 }
 } // namespace
@@ -55,10 +53,13 @@ Tmainfrm::Tmainfrm(QWidget *parent, const QString &settingsPath)
     setWindowTitle(QStringLiteral("Tollvane"));
     buildComponents();
     // The first text measured needs the font configuration that start-up reads beside us.
-    fonts::awaitFontConfiguration();
-    buildLayout();
+    // What measures none (the toolbar, the menu, the splitter and its three item views,
+    // which cost most) is built while that reading still runs; the rest waits for it.
     buildToolbar();
     buildPopupMenu();
+    buildPanes();
+    fonts::awaitFontConfiguration();
+    buildTextWidgets();
     connectContactPanes();
     connectCallConsole();
     resize(kWidth, kHeight);
@@ -97,7 +98,51 @@ void Tmainfrm::buildComponents()
     connect(Timer4, &QTimer::timeout, this, [this] { guarded([this] { Timer4Timer(); }); });
 }
 
-void Tmainfrm::buildLayout()
+void Tmainfrm::buildPanes()
+{
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    setCentralWidget(Splitter1);
+
+    // Left column: number box, group tree, touch-tone echo (the two boxes join later).
+    auto *left = new QWidget(Splitter1);
+    left->setObjectName(QStringLiteral("Panel1"));
+    m_leftLayout = new QVBoxLayout(left);
+    m_leftLayout->setContentsMargins(2, 2, 2, 2);
+    m_leftLayout->setSpacing(2);
+    TreeView1 = new QTreeWidget(left);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_leftLayout->addWidget(TreeView1, 1);
+
+    // Middle: the contacts of the selected group, sorted by name.
+    ListView1 = makeReportList(Splitter1, "ListView1");
+    ListView1->viewport()->installEventFilter(this);
+
+    // Right column: the numbers of the selected contact and its name (which joins later).
+    auto *right = new QWidget(Splitter1);
+    right->setObjectName(QStringLiteral("Panel2"));
+    m_rightLayout = new QVBoxLayout(right);
+    m_rightLayout->setContentsMargins(0, 0, 0, 0);
+    m_rightLayout->setSpacing(2);
+    ListView2 = makeReportList(right, "ListView2");
+    m_rightLayout->addWidget(ListView2, 1);
+
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setStretchFactor(2, 0);
+    Splitter1->setSizes({185, 400, 235});
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this](int, int index) {
+        if (index == 1)
+            guarded([this] { Splitter1Moved(); });
+    });
+}
+
+void Tmainfrm::buildTextWidgets()
 {
     sb = new QStatusBar(this);
     sb->setObjectName(QStringLiteral("sb"));
@@ -109,33 +154,14 @@ void Tmainfrm::buildLayout()
     sb->addWidget(m_statusText, 1);
     setStatusBar(sb);
 
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setChildrenCollapsible(false);
-    setCentralWidget(Splitter1);
-
-    // Left column: number box, group tree, touch-tone echo.
-    auto *left = new QWidget(Splitter1);
-    left->setObjectName(QStringLiteral("Panel1"));
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(2, 2, 2, 2);
-    leftLayout->setSpacing(2);
-
+    QWidget *left = TreeView1->parentWidget();
     GroupBox1 = new QGroupBox(QStringLiteral("电话号码"), left);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setFixedHeight(50);
     Edit1 = new QLineEdit(GroupBox1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->installEventFilter(this);
-    leftLayout->addWidget(GroupBox1);
-
-    TreeView1 = new QTreeWidget(left);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setColumnCount(1);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    leftLayout->addWidget(TreeView1, 1);
+    m_leftLayout->insertWidget(0, GroupBox1);
 
     GroupBox2 = new QGroupBox(QStringLiteral("电话按键"), left);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -149,22 +175,9 @@ void Tmainfrm::buildLayout()
     QPalette grey = Edit2->palette();
     grey.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
     Edit2->setPalette(grey);
-    leftLayout->addWidget(GroupBox2);
+    m_leftLayout->addWidget(GroupBox2);
 
-    // Middle: the contacts of the selected group, sorted by name.
-    ListView1 =
-        makeReportList(Splitter1, "ListView1", QStringLiteral("  姓    名"), 100, QStringLiteral("备注信息"));
-    ListView1->viewport()->installEventFilter(this);
-
-    // Right column: the numbers of the selected contact and its name.
-    auto *right = new QWidget(Splitter1);
-    right->setObjectName(QStringLiteral("Panel2"));
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->setSpacing(2);
-    ListView2 = makeReportList(right, "ListView2", QStringLiteral("类  别"), 65, QStringLiteral("号  码"));
-    rightLayout->addWidget(ListView2, 1);
-    pp = new QLabel(right);
+    pp = new QLabel(ListView2->parentWidget());
     pp->setObjectName(QStringLiteral("pp"));
     pp->setFrameShape(QFrame::Panel);
     pp->setFrameShadow(QFrame::Sunken);
@@ -176,26 +189,28 @@ void Tmainfrm::buildLayout()
     QPalette blue = pp->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     pp->setPalette(blue);
-    rightLayout->addWidget(pp);
+    m_rightLayout->addWidget(pp);
 
-    Splitter1->addWidget(left);
-    Splitter1->addWidget(ListView1);
-    Splitter1->addWidget(right);
-    // Only the contact list takes up a change of the window's width; the columns
-    // beside it change only when a splitter is moved.
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setStretchFactor(2, 0);
-    Splitter1->setSizes({185, 400, 235});
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this](int, int index) {
-        if (index == 1)
-            guarded([this] { Splitter1Moved(); });
-    });
+    ListView1->setColumns({QStringLiteral("  姓    名"), QStringLiteral("备注信息")});
+    ListView1->header()->resizeSection(0, 100);
+    ListView2->setColumns({QStringLiteral("类  别"), QStringLiteral("号  码")});
+    ListView2->header()->resizeSection(0, 65);
+
     // The edit boxes sit in their group boxes without a layout, so size them once now.
     GroupBox1->resize(181, GroupBox1->height());
     GroupBox2->resize(181, GroupBox2->height());
     Edit1->setGeometry(8, 20, GroupBox1->width() - 15, 22);
     Edit2->setGeometry(8, 20, GroupBox2->width() - 15, 22);
+
+    // Tab goes round the window as it reads: down the panes, then along the toolbar
+    // (made first, it already follows the panes round the circle). The number box has the
+    // focus when the window opens, so a number can be typed at once.
+    QWidget *previous = Edit1;
+    for (QWidget *next : std::initializer_list<QWidget *>{TreeView1, Edit2, ListView1, ListView2}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    Edit1->setFocus();
 }
 
 void Tmainfrm::buildToolbar()

@@ -4,6 +4,8 @@
 #include "platform/Gbk.h"
 #include "records/ContactFixture.h"
 
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -164,6 +166,30 @@ TEST_F(PanesTest, RecordsMenuAndNumberBoxOpenTheirWindows)
     EXPECT_TRUE(outgoing.isVisible());
     QTest::mouseDClick(w.Edit1, Qt::LeftButton);
     EXPECT_TRUE(search.isVisible());
+}
+
+// The panes are built in two steps; the window must still read, and tab, top to bottom
+// and left to right, then along the toolbar, starting in the number box.
+TEST_F(PanesTest, PanesReadAndTabInWindowOrder)
+{
+    app::Tmainfrm &w = showMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_LT(w.GroupBox1->geometry().bottom(), w.TreeView1->geometry().top());
+    EXPECT_LT(w.TreeView1->geometry().bottom(), w.GroupBox2->geometry().top());
+    EXPECT_LT(w.ListView2->geometry().bottom(), w.pp->geometry().top());
+    EXPECT_EQ(w.ListView1->header()->sectionSize(0), 100);
+    EXPECT_EQ(w.ListView2->header()->sectionSize(0), 65);
+
+    EXPECT_EQ(w.focusWidget(), w.Edit1);
+    QStringList chain{w.Edit1->objectName()};
+    for (QWidget *next = w.Edit1->nextInFocusChain(); next != w.Edit1; next = next->nextInFocusChain())
+        if (next->focusPolicy() & Qt::TabFocus)
+            chain << next->objectName();
+    const QStringList expected{"Edit1",       "TreeView1",    "Edit2",       "ListView1",    "ListView2",
+                               "ToolButton1", "ToolButton2",  "cmdrec",      "ToolButton3",  "ToolButton8",
+                               "ToolButton4", "ToolButton16", "ToolButton7", "ToolButton17", "ToolButton6",
+                               "ToolButton5", "ToolButton14", "ToolButton10"};
+    EXPECT_EQ(chain, expected);
 }
 
 } // namespace

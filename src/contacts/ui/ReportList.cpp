@@ -38,10 +38,14 @@ public:
 } // namespace
 
 ReportList::ReportList(const QStringList &columns, Options options, QWidget *parent)
+    : ReportList(options, parent)
+{
+    setColumns(columns);
+}
+
+ReportList::ReportList(Options options, QWidget *parent)
     : QTreeWidget(parent), m_checkBoxes(options.checkBoxes)
 {
-    setColumnCount(static_cast<int>(columns.size()));
-    setHeaderLabels(columns);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -54,6 +58,12 @@ ReportList::ReportList(const QStringList &columns, Options options, QWidget *par
     header()->setStretchLastSection(true);
     if (options.gridLines)
         setItemDelegate(new GridDelegate(this));
+}
+
+void ReportList::setColumns(const QStringList &columns)
+{
+    setColumnCount(static_cast<int>(columns.size()));
+    setHeaderLabels(columns);
 }
 
 QTreeWidgetItem *ReportList::addRow(const QStringList &cells)

@@ -16,6 +16,11 @@ public:
         bool checkBoxes = false;
     };
     ReportList(const QStringList &columns, Options options, QWidget *parent = nullptr);
+    // A list whose columns come later, with setColumns: a header measures its font as
+    // soon as it has columns, and a window that builds its lists before the fonts are
+    // ready gives them their columns once they are.
+    explicit ReportList(Options options, QWidget *parent = nullptr);
+    void setColumns(const QStringList &columns);
 
     // Adds a row, caption first; with check boxes the row starts unticked.
     QTreeWidgetItem *addRow(const QStringList &cells);
