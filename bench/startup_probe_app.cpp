@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "line/ui/TDeviceSelectionForm.h"
+#include "platform/Allocator.h"
 #include "platform/Fonts.h"
 #include "platform/HomeFolder.h"
 
@@ -17,6 +18,7 @@
 
 int main(int argc, char **argv)
 {
+    tollvane::memory::keepFreedMemoryForReuse();
     tollvane::fonts::warmUpFontConfiguration();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tollvane"));

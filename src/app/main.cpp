@@ -6,6 +6,7 @@
 #include "line/sim/ControlServer.h"
 #include "line/voice/TApdTapiDevice.h"
 #include "line/ui/TDeviceSelectionForm.h"
+#include "platform/Allocator.h"
 #include "platform/ErrorReport.h"
 #include "platform/Fonts.h"
 #include "platform/HomeFolder.h"
@@ -120,6 +121,7 @@ public:
 
 int main(int argc, char **argv)
 {
+    tollvane::memory::keepFreedMemoryForReuse();
     const Options options = parse(argc, argv);
     if (!options.error.empty()) {
         std::fprintf(stderr, "tollvane: %s\nTry 'tollvane --help'.\n", options.error.c_str());
