@@ -1,5 +1,7 @@
 #include "platform/Fonts.h"
 
+#include "platform/ThreadBeside.h"
+
 #include <QFont>
 #include <QGuiApplication>
 
@@ -7,7 +9,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace tollvane::fonts {
 
@@ -29,6 +30,15 @@ WarmUp &warmUp()
     static WarmUp w;
     return w;
 }
+
+void readFontConfiguration()
+{
+    FcInit();
+    WarmUp &w = warmUp();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.finished = true;
+    w.done.notify_all();
+}
 } // namespace
 
 void warmUpFontConfiguration()
@@ -40,12 +50,11 @@ void warmUpFontConfiguration()
             return;
         w.started = true;
     }
-    std::thread([&w] {
-        FcInit();
+    if (!startThreadBeside(readFontConfiguration)) {
+        // No thread: Qt reads the configuration itself when it first needs it.
         std::lock_guard<std::mutex> lock(w.mutex);
-        w.finished = true;
-        w.done.notify_all();
-    }).detach();
+        w.started = false;
+    }
 }
 
 void awaitFontConfiguration()

@@ -13,11 +13,11 @@ inline constexpr char kSongFamily[] = "AR PL UMing CN";
 // "宋体", "新宋体" and "SimSun".
 QStringList songAliases();
 
-// Starts reading the system's font configuration on a thread of its own. The first text
-// the program measures needs it, and reading it (dozens of configuration files and the
-// font caches) takes about as long as everything else the program does before it builds
-// its main window; started first thing in main, it runs beside that. Needs nothing of
-// Qt; calling it again does nothing.
+// Starts reading the system's font configuration on a thread beside the caller, on another
+// processor (platform/ThreadBeside.h). The first text the program measures needs it, and
+// reading it (dozens of configuration files and the font caches) takes about as long as
+// everything else the program does before it builds its main window; started first thing
+// in main, it runs beside that. Needs nothing of Qt; calling it again does nothing.
 void warmUpFontConfiguration();
 // Waits until that reading is done (at once when it was never started). Called before the
 // first text is measured.
