@@ -23,6 +23,7 @@ struct WarmUp {
     std::condition_variable done;
     bool started = false;
     bool finished = false;
+    pthread_t reader{}; // valid while started and not finished
 };
 
 WarmUp &warmUp()
@@ -44,17 +45,15 @@ void readFontConfiguration()
 void warmUpFontConfiguration()
 {
     WarmUp &w = warmUp();
-    {
-        std::lock_guard<std::mutex> lock(w.mutex);
-        if (w.started)
-            return;
+    // Held while the thread starts, so it cannot finish before its handle is kept.
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.started)
+        return;
+    if (const auto reader = startThreadBeside(readFontConfiguration)) {
+        w.reader = *reader;
         w.started = true;
     }
-    if (!startThreadBeside(readFontConfiguration)) {
-        // No thread: Qt reads the configuration itself when it first needs it.
-        std::lock_guard<std::mutex> lock(w.mutex);
-        w.started = false;
-    }
+    // Without a thread, Qt reads the configuration itself when it first needs it.
 }
 
 void awaitFontConfiguration()
@@ -63,6 +62,8 @@ void awaitFontConfiguration()
     // reads would read the whole configuration again beside it.
     WarmUp &w = warmUp();
     std::unique_lock<std::mutex> lock(w.mutex);
+    if (w.started && !w.finished)
+        letRunAnywhere(w.reader); // this processor is free now
     w.done.wait(lock, [&w] { return !w.started || w.finished; });
 }
 

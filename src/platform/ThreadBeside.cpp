@@ -26,11 +26,11 @@ bool otherProcessors(cpu_set_t &set)
 
 } // namespace
 
-bool startThreadBeside(void (*work)())
+std::optional<pthread_t> startThreadBeside(void (*work)())
 {
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
-        return false;
+        return std::nullopt;
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     cpu_set_t elsewhere;
     if (otherProcessors(elsewhere))
@@ -38,7 +38,17 @@ bool startThreadBeside(void (*work)())
     pthread_t thread;
     const bool started = pthread_create(&thread, &attributes, run, reinterpret_cast<void *>(work)) == 0;
     pthread_attr_destroy(&attributes);
-    return started;
+    if (!started)
+        return std::nullopt;
+    return thread;
+}
+
+void letRunAnywhere(pthread_t thread)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    if (sched_getaffinity(0, sizeof all, &all) == 0)
+        pthread_setaffinity_np(thread, sizeof all, &all);
 }
 
 } // namespace tollvane

@@ -40,7 +40,7 @@ cpu_set_t allowedBeside()
         std::lock_guard<std::mutex> lock(s.mutex);
         s.ran = false;
     }
-    EXPECT_TRUE(tollvane::startThreadBeside(recordWhereItMayRun));
+    EXPECT_TRUE(tollvane::startThreadBeside(recordWhereItMayRun).has_value());
     std::unique_lock<std::mutex> lock(s.mutex);
     EXPECT_TRUE(s.done.wait_for(lock, std::chrono::seconds(10), [&s] { return s.ran; }));
     return s.allowed;
@@ -78,6 +78,46 @@ TEST_F(ThreadBeside, ACallerWithOneProcessorStillGetsItsThread)
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     const cpu_set_t allowed = allowedBeside();
     EXPECT_TRUE(CPU_EQUAL(&allowed, &one));
+}
+
+struct Parked {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    bool done = false;
+    cpu_set_t allowed{};
+};
+
+Parked &parked()
+{
+    static Parked p;
+    return p;
+}
+
+// Waits to be released, then records where it may run.
+void waitThenRecord()
+{
+    Parked &p = parked();
+    std::unique_lock<std::mutex> lock(p.mutex);
+    p.changed.wait(lock, [&p] { return p.released; });
+    pthread_getaffinity_np(pthread_self(), sizeof p.allowed, &p.allowed);
+    p.done = true;
+    p.changed.notify_all();
+}
+
+TEST_F(ThreadBeside, AWaitingCallerLetsItUseTheCallersProcessorToo)
+{
+    if (CPU_COUNT(&m_saved) < 2)
+        GTEST_SKIP() << "one processor only";
+    const auto thread = tollvane::startThreadBeside(waitThenRecord);
+    ASSERT_TRUE(thread.has_value());
+    tollvane::letRunAnywhere(*thread); // still parked, so still running
+    Parked &p = parked();
+    std::unique_lock<std::mutex> lock(p.mutex);
+    p.released = true;
+    p.changed.notify_all();
+    ASSERT_TRUE(p.changed.wait_for(lock, std::chrono::seconds(10), [&p] { return p.done; }));
+    EXPECT_TRUE(CPU_EQUAL(&p.allowed, &m_saved));
 }
 
 } // namespace
