@@ -18,7 +18,7 @@
 
 namespace {
 
-long minorFaults()
+[[maybe_unused]] long minorFaults()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -26,7 +26,7 @@ long minorFaults()
 }
 
 // A buffer of the size a font engine copies, filled the way the copy fills it.
-void useBuffer(std::size_t size)
+[[maybe_unused]] void useBuffer(std::size_t size)
 {
     auto *p = static_cast<char *>(std::malloc(size));
     ASSERT_NE(p, nullptr);
