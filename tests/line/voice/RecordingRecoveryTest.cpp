@@ -1,7 +1,7 @@
 #include "line/voice/RecordingRecovery.h"
 #include "line/voice/WaveRecordingFile.h"
 #include "platform/ApdException.h"
-#include "platform/Riff.h"
+#include "support/LineWaveFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,24 +26,6 @@ QByteArray samples(int count, int seed)
     return b;
 }
 
-// Reads a wave file back through the RIFF reader: its format chunk and its samples.
-struct Wave {
-    QByteArray fmt;
-    QByteArray data;
-};
-Wave readWave(const QString &path)
-{
-    RiffFile f(path, RiffFile::Mode::Read);
-    f.descendForm(riff::kRiff, FourCC("WAVE"));
-    Wave w;
-    f.descend(FourCC("fmt "));
-    w.fmt = f.readAll();
-    f.ascend();
-    f.descend(FourCC("data"));
-    w.data = f.readAll();
-    return w;
-}
-
 class RecordingFiles : public ::testing::Test {
 protected:
     QTemporaryDir home;
@@ -62,7 +44,7 @@ TEST_F(RecordingFiles, FinishedRecordingHasTheEighteenByteFormatAndItsSamples)
     rec.append(b.constData(), b.size());
     rec.close();
 
-    const Wave w = readWave(rec.path());
+    const testing::WaveFile w = testing::readWave(rec.path());
     const QByteArray expectedFmt = QByteArray::fromHex("0100"
                                                        "0100"
                                                        "401f0000"
@@ -94,7 +76,7 @@ TEST_F(RecordingFiles, CrashLeftOverBecomesAMessageFile)
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(made[0], MessageFileName(wavers(), written, QString()));
     EXPECT_FALSE(QFile::exists(part));
-    const Wave w = readWave(made[0]);
+    const testing::WaveFile w = testing::readWave(made[0]);
     EXPECT_EQ(w.fmt.size(), 18);
     EXPECT_EQ(w.data, a);
     EXPECT_TRUE(RecoverUnfinishedRecordings(wavers()).isEmpty());
