@@ -22,13 +22,13 @@ void Tmainfrm::connectCallConsole()
     ApdReceiveFax1->FaxFileExt = QStringLiteral("FAX");
     ApdReceiveFax1->FaxNameMode = fax::fnMonthDay;
     ApdReceiveFax1->OneFax = true;
-    ApdReceiveFax1->OnFaxLog = [this](fax::TApdReceiveFax *, fax::TFaxLogCode LogCode) {
+    ApdReceiveFax1->OnFaxLog = [this](fax::TApdAbstractFax *, fax::TFaxLogCode LogCode) {
         ApdReceiveFax1FaxLog(LogCode);
     };
-    ApdReceiveFax1->OnFaxFinish = [this](fax::TApdReceiveFax *, int ErrorCode) {
+    ApdReceiveFax1->OnFaxFinish = [this](fax::TApdAbstractFax *, int ErrorCode) {
         ApdReceiveFax1FaxFinish(ErrorCode);
     };
-    ApdReceiveFax1->OnFaxError = [this](fax::TApdReceiveFax *, int ErrorCode) {
+    ApdReceiveFax1->OnFaxError = [this](fax::TApdAbstractFax *, int ErrorCode) {
         ApdReceiveFax1FaxFinish(ErrorCode);
     };
 

@@ -1,14 +1,13 @@
 #include "fax/engine/TApdReceiveFax.h"
 
-#include "line/port/TApdComPort.h"
-#include "platform/ApdException.h"
+#include "fax/engine/FaxComponentEngine.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace tollvane::fax {
 
-TApdReceiveFax::TApdReceiveFax(line::TComponentOwner *owner) : line::TApdComponent(owner)
+TApdReceiveFax::TApdReceiveFax(line::TComponentOwner *owner) : TApdAbstractFax(owner)
 {
     InsertIntoOwner();
 }
@@ -18,26 +17,24 @@ TApdReceiveFax::~TApdReceiveFax()
     RemoveFromOwner();
 }
 
-void TApdReceiveFax::Notification(line::TApdComponent *component, TOperation operation)
-{
-    if (operation == TOperation::opRemove && component == ComPort)
-        ComPort = nullptr;
-}
-
 void TApdReceiveFax::StartReceive()
 {
-    // No engine drives the port's data channel in this build, so even an open port
-    // cannot carry a fax: refuse the same way as for a closed one rather than pretend
-    // that a reception runs.
-    constexpr bool engineAvailable = false;
-    if (!ComPort || !ComPort->Open() || !engineAvailable)
-        throw EAPDException(ecPortNotOpen, QStringLiteral("Port not open"));
-    m_inProgress = true;
+    m_engine->startReceive();
 }
 
-void TApdReceiveFax::CancelFax()
+QString TApdReceiveFax::NextFaxFileName() const
 {
-    m_inProgress = false;
+    const QString folder = DestinationDir.isEmpty() ? QStringLiteral(".") : DestinationDir;
+    if (FaxNameMode == fnMonthDay)
+        return MonthDayFileName(folder, FaxFileExt, QDate::currentDate());
+    // fnCount and fnNone: a running number, the lowest free one.
+    const QDir dir(folder);
+    for (int n = 1; n <= 9999; ++n) {
+        const QString name = QStringLiteral("FAX%1.%2").arg(n, 4, 10, QLatin1Char('0')).arg(FaxFileExt);
+        if (!QFileInfo::exists(dir.filePath(name)))
+            return dir.filePath(name);
+    }
+    return dir.filePath(QStringLiteral("NONAME.APF"));
 }
 
 QString TApdReceiveFax::MonthDayFileName(const QString &folder, const QString &extension, const QDate &day)

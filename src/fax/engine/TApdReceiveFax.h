@@ -1,89 +1,54 @@
 #pragma once
 
-#include "line/Component.h"
+#include "fax/engine/TApdAbstractFax.h"
 
 #include <QDate>
 #include <QString>
 
-#include <functional>
-
-namespace tollvane::line {
-class TApdComPort;
-}
-
-// The answering side of a fax call: receives one fax on the serial port that the line
-// device has opened for the call and stores it as a fax page file in DestinationDir.
+// The answering side of a fax call: receives one fax on the port that the line device
+// has opened for the call and stores it as a fax page file in DestinationDir.
 //
-// This build carries no fax protocol engine yet. The component already has the shape
-// its callers use (the main window's voice menu and the fax workspace), so they are
-// complete; StartReceive refuses with "Port not open" until an engine gives the port
-// a usable data channel, which is exactly the error the callers already expect when
-// the call could not be switched to data mode.
+// The port's data channel is either a call already through (a voice call switched to
+// data mode, a data call) or, after OpenPassthrough, the line itself: the component then
+// answers the next call that rings on it, as a class 1 modem answers on RING.
+//
+// Events, in order: OnFaxAccept when the far end shows itself a fax machine; OnFaxLog
+// lfaxReceiveStart; OnFaxPage after each page received completely; OnFaxStatus as the
+// call goes on; OnFaxLog lfaxReceiveOk once our confirmation of the last page has been
+// sent (the caller may hang up at once), or lfaxReceiveFail; OnFaxError for a call that
+// failed; OnFaxFinish last. A reception cut short keeps every page received completely
+// in FaxFile, a valid fax page file; one that got no complete page leaves no file.
 namespace tollvane::fax {
 
-enum TFaxClass { fcUnknown, fcDetect, fcClass1, fcClass2, fcClass2_0 };
 enum TFaxNameMode { fnNone, fnCount, fnMonthDay };
 
-// Log codes of OnFaxLog that the callers look at.
-enum TFaxLogCode : int {
-    lfaxNone = 0,
-    lfaxTransmitStart = 1,
-    lfaxTransmitOk = 2,
-    lfaxTransmitFail = 3,
-    lfaxReceiveStart = 4,
-    lfaxReceiveOk = 5,
-    lfaxReceiveSkip = 6,
-    lfaxReceiveFail = 7,
-};
-
-// The error StartReceive raises without an open port (an EAPDException).
-constexpr int ecPortNotOpen = -1006;
-
-class TApdReceiveFax;
-using TFaxLogEvent = std::function<void(TApdReceiveFax *CP, TFaxLogCode LogCode)>;
-using TFaxFinishEvent = std::function<void(TApdReceiveFax *CP, int ErrorCode)>;
-using TFaxErrorEvent = std::function<void(TApdReceiveFax *CP, int ErrorCode)>;
-using TFaxAcceptEvent = std::function<void(TApdReceiveFax *CP, bool &Accept)>;
-
-class TApdReceiveFax : public line::TApdComponent {
+class TApdReceiveFax : public TApdAbstractFax {
 public:
     explicit TApdReceiveFax(line::TComponentOwner *owner = nullptr);
     ~TApdReceiveFax() override;
 
     // ---- properties
-    line::TApdComPort *ComPort = nullptr;
-    TFaxClass FaxClass = fcClass1;
-    QString FaxFileExt = QStringLiteral("APF");
     TFaxNameMode FaxNameMode = fnCount;
     bool OneFax = false;
     QString DestinationDir;
 
     // ---- events
     TFaxAcceptEvent OnFaxAccept;
-    TFaxLogEvent OnFaxLog;
-    TFaxFinishEvent OnFaxFinish;
-    TFaxErrorEvent OnFaxError;
 
     // ---- operations
-    // Starts receiving one fax on ComPort. Raises EAPDException ecPortNotOpen
-    // ("Port not open") when no port is linked, the port is closed, or no fax engine
-    // can use it.
+    // Starts receiving one fax on ComPort. Raises EAPDException ecPortNotOpen ("Port not
+    // open") when no port is linked, the port is closed, or it carries no data channel
+    // (a call without voice media). A second call while a reception is under way, or
+    // while the component waits for the call on a passthrough line, does nothing.
     void StartReceive();
-    // Aborts a reception in progress; nothing happens when none runs.
-    void CancelFax();
-    bool InProgress() const { return m_inProgress; }
 
     // The name a new fax takes in DestinationDir under FaxNameMode fnMonthDay: month
     // and day (two digits each), the lowest four-digit sequence number from 0001 whose
     // file does not exist yet, "." and the extension; "NONAME.APF" when 0001 to 9999 are
     // all taken.
     static QString MonthDayFileName(const QString &folder, const QString &extension, const QDate &day);
-
-protected:
-    void Notification(line::TApdComponent *component, TOperation operation) override;
-
-private:
-    bool m_inProgress = false;
+    // The name of the next fax under FaxNameMode.
+    QString NextFaxFileName() const;
 };
 
 } // namespace tollvane::fax
