@@ -3,6 +3,7 @@
 
 #include "contacts/ContactGroups.h"
 #include "contacts/ContactLookups.h"
+#include "fax/engine/FaxEndpoint.h"
 #include "line/voice/RecordingRecovery.h"
 #include "line/voice/TApdTapiDevice.h"
 #include "platform/ErrorReport.h"
@@ -37,6 +38,8 @@ void Tmainfrm::FormCreate()
     // A message cut short by a crash is the caller's, and cannot be asked for again:
     // keep it as a message file before anything else runs.
     guarded([] { line::RecoverUnfinishedRecordings(); });
+    // Temporary page files of a fax call the last run did not finish (it was killed).
+    guarded([] { fax::removeLeftoverFaxTemporaries(fax::faxTemporaryFolder(QDir::currentPath())); });
 
     // The group tree: the root, "所有号码", then the groups of [depart]; not expanded.
     TreeView1->clear();

@@ -124,6 +124,15 @@ int faxToTiff(const QString &faxPath, const QString &tiffPath)
 
 int tiffToFax(const QString &tiffPath, const QString &faxPath, const QByteArray &stationId)
 {
+    return tiffPagesToFax(tiffPath, faxPath, {}, stationId);
+}
+
+int tiffPagesToFax(const QString &tiffPath, const QString &faxPath, const std::vector<int> &pageIndexes,
+                   const QByteArray &stationId)
+{
+    const auto wanted = [&](int index) {
+        return pageIndexes.empty() || std::find(pageIndexes.begin(), pageIndexes.end(), index) != pageIndexes.end();
+    };
     TiffErrors errors;
     TiffPtr tif = openTiff(tiffPath, "r", errors);
     TIFF *t = tif.get();
@@ -131,7 +140,10 @@ int tiffToFax(const QString &tiffPath, const QString &faxPath, const QByteArray 
     writer.create(faxPath);
     const LineCoding exact{0, false};
     int pages = 0;
+    int index = -1;
     do {
+        if (!wanted(++index))
+            continue;
         std::uint32_t width = 0, length = 0;
         std::uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE, unit = RESUNIT_INCH;
         float yres = 0;

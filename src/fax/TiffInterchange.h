@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 // TIFF-F interchange (bilevel, CCITT Group 3 one-dimensional, one directory per page)
 // through libtiff. The fax engine hands pages across as such files, and users export
 // and import faxes with them. Page order and vertical resolution are kept; 2048-pixel
@@ -16,5 +18,10 @@ int faxToTiff(const QString &faxPath, const QString &tiffPath);
 // up to 1728 pixels wide are padded with white to 1728, wider ones become 2048-pixel
 // pages (cut at 2048); 150 lines per inch or more is fine resolution. Returns the page count.
 int tiffToFax(const QString &tiffPath, const QString &faxPath, const QByteArray &stationId = {});
+
+// The same for the TIFF pages whose 0-based indexes are listed (all of them when the list
+// is empty), in file order. Returns the page count written.
+int tiffPagesToFax(const QString &tiffPath, const QString &faxPath, const std::vector<int> &pageIndexes,
+                   const QByteArray &stationId = {});
 
 } // namespace tollvane::fax
