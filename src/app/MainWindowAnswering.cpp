@@ -127,6 +127,7 @@ void Tmainfrm::ApdTapiDevice1TapiWaveNotify(line::TWaveMessage Msg)
             ApdTapiDevice1->MaxMessageLength = kMessageSeconds;
             setStatus(QStringLiteral("正在录音……"));
             ApdTapiDevice1->InterruptPlayback = false;
+            ApdTapiDevice1->KeepUnsavedAs = {QLatin1Char('P'), CallerNumber};
             ApdTapiDevice1->StartWaveRecord();
         }
         break;
@@ -191,6 +192,7 @@ void Tmainfrm::ApdTapiDevice1TapiDTMF(char Digit, int)
             if (ReplyWindowOpen) {
                 Timer3->stop();
                 d->MaxMessageLength = kMessageSeconds;
+                d->KeepUnsavedAs = {QLatin1Char('P'), CallerNumber};
                 ignoringErrors([d] {
                     d->StartWaveRecord();
                     d->InterruptPlayback = false;

@@ -100,6 +100,8 @@ void Tmainfrm::outgoingWaveNotify(line::TWaveMessage Msg)
     switch (Msg) {
     case line::PlayClosed:
         d->MaxMessageLength = kConversationSeconds;
+        // Kept under this kind and number should nobody save it (a crash, a full disk).
+        d->KeepUnsavedAs = {QLatin1Char('H'), Edit1->text()};
         try {
             d->StartWaveRecord();
             setStatus(QStringLiteral("正在录音……"));

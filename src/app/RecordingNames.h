@@ -6,10 +6,6 @@
 
 namespace tollvane::app {
 
-// "%.2d-%.2d-%.2d %.2d：%.2d：%.2d" of year, month, day, hour, minute, second, with
-// full-width colons (U+FF1A) between the time fields.
-QString recordingTimeStamp(const QDateTime &ended);
-
 // "wavers/" + kind ('P' a caller's message, 'H' a conversation) + time stamp + "D" +
 // number + ".wav". The number comes from outside (caller ID) or was typed: it is made a
 // plain name first, so it can never leave the folder.

@@ -102,6 +102,52 @@ TEST_F(AnsweringTest, KeyOneInTheReplyWindowRecordsAtOnceKeepingTheGreetingStatu
     EXPECT_EQ(w.status(), QStringLiteral("播放提示语"));
 }
 
+// A plain file where the recordings' folder should be: no recording can start.
+void blockRecordings()
+{
+    QDir(QStringLiteral("wavers")).removeRecursively();
+    QFile blocker(QStringLiteral("wavers"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+}
+
+TEST_F(AnsweringTest, RecordingThatCannotStartInTheReplyWindowLeavesTheCallUp)
+{
+    app::Tmainfrm &w = startConsole();
+    w.Timer3->setInterval(5000);
+    blockRecordings();
+    const auto call = callIn(QStringLiteral("5551234"));
+    ASSERT_TRUE(waitFor([&] { return w.ReplyWindowOpen; }));
+    line().sendDigits(call, QStringLiteral("1"));
+    ASSERT_TRUE(waitFor([&] { return w.Edit2->text() == QStringLiteral("1"); }));
+    settle(300);
+    // Ignored, as its guarded group says: the call stays up.
+    EXPECT_FALSE(line().ops().contains("drop"));
+    EXPECT_TRUE(w.ApdTapiDevice1->IsConnected());
+    EXPECT_EQ(w.CallMode, app::cmAnswered);
+    EXPECT_EQ(w.status(), QStringLiteral("播放提示语"));
+    EXPECT_EQ(w.ApdTapiDevice1->WaveState, line::wsIdle);
+    EXPECT_TRUE(m_lines.errors.isEmpty()) << m_lines.errors.join('\n').toStdString();
+}
+
+TEST_F(AnsweringTest, RecordingThatCannotStartAfterTheGreetingIsShownAndTheCallStaysUp)
+{
+    app::Tmainfrm &w = startConsole();
+    writeLineWave(QStringLiteral("greet.wav"), std::vector<std::int16_t>(8000 * 20, 500));
+    blockRecordings();
+    line().setAutoSend(false);
+    const auto call = callIn(QStringLiteral("5551234"));
+    ASSERT_TRUE(waitWave(line::wsPlaying));
+    line().sendDigits(call, QStringLiteral("1"));
+    ASSERT_TRUE(waitStatus(QStringLiteral("正在录音……")));
+    settle(300);
+    // Unguarded: the error is shown and the rest of the handler skipped.
+    EXPECT_EQ(m_lines.errors, QStringList{QStringLiteral("TAPI wave file error")});
+    EXPECT_FALSE(line().ops().contains("drop"));
+    EXPECT_TRUE(w.ApdTapiDevice1->IsConnected());
+    EXPECT_EQ(w.CallMode, app::cmRecordingMessage);
+    EXPECT_EQ(w.status(), QStringLiteral("正在录音……"));
+}
+
 class SilenceTest : public ConsoleTest, public ::testing::WithParamInterface<std::int16_t> {};
 
 TEST_P(SilenceTest, SilenceEndsTheMessageUnlessFiltered)

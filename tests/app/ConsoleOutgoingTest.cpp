@@ -219,3 +219,25 @@ TEST_F(OutgoingTest, HangUpButtonDuringTheRecordingSavesItAndReturnsToWaiting)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OutgoingTest, ConversationCutShortByACrashIsKeptAsAConversationWithItsNumber)
+{
+    app::Tmainfrm &w = startConsole();
+    tollvane::testing::writeLineWave(QStringLiteral("静音.wav"), std::vector<std::int16_t>(800, 0));
+    w.Edit1->setText(QStringLiteral("12345"));
+    w.ToolButton1Click();
+    ASSERT_TRUE(waitWave(line::wsRecording));
+    const line::ProviderCallId call = line().calls().back();
+    line().pushAudio(call, seconds(2, sig::speechLike(5)));
+    settle(50);
+    // The program goes while the conversation is being recorded: nobody saves it.
+    m_main.reset();
+    EXPECT_TRUE(recordings(QStringLiteral("P*.wav")).isEmpty());
+    const QStringList kept = recordings(QStringLiteral("H*D12345.wav"));
+    ASSERT_EQ(kept.size(), 1) << recordings(QStringLiteral("*")).join(',').toStdString();
+    EXPECT_GE(QFileInfo(QStringLiteral("wavers/") + kept[0]).size(), 46 + 16000);
+}
+
+} // namespace

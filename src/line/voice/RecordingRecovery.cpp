@@ -43,14 +43,19 @@ bool ourLayout(const char *h)
 
 } // namespace
 
-QString MessageFileName(const QString &folder, const QDateTime &ended, const QString &number)
+QString RecordingTimeStamp(const QDateTime &ended)
 {
     const QDate d = ended.date();
     const QTime t = ended.time();
-    const QString stamp = QString::asprintf("%.2d-%.2d-%.2d %.2d", d.year(), d.month(), d.day(), t.hour()) +
-                          QChar(0xFF1A) + QString::asprintf("%.2d", t.minute()) + QChar(0xFF1A) +
-                          QString::asprintf("%.2d", t.second());
-    return folder + QStringLiteral("/P") + stamp + QLatin1Char('D') + number + QStringLiteral(".wav");
+    const QChar colon(0xFF1A);
+    return QString::asprintf("%.2d-%.2d-%.2d %.2d", d.year(), d.month(), d.day(), t.hour()) + colon +
+           QString::asprintf("%.2d", t.minute()) + colon + QString::asprintf("%.2d", t.second());
+}
+
+QString RecordingFileName(const QString &folder, QChar kind, const QDateTime &ended, const QString &number)
+{
+    return folder + QLatin1Char('/') + kind + RecordingTimeStamp(ended) + QLatin1Char('D') + number +
+           QStringLiteral(".wav");
 }
 
 QString RecoverRecording(const QString &partPath)
@@ -66,6 +71,8 @@ QString RecoverRecording(const QString &partPath)
     }
     if (!ourLayout(header))
         return {};
+    // The time it was last written, read before the mending below rewrites it.
+    QDateTime ended = QFileInfo(file).lastModified();
     const int align =
         std::max<int>(1, qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(header + 32)));
     qint64 data = file.size() - WaveRecordingFile::kHeaderSize;
@@ -81,13 +88,14 @@ QString RecoverRecording(const QString &partPath)
     if (!mended)
         return {};
 
-    const QString folder = QFileInfo(partPath).path();
-    QDateTime ended = QFileInfo(partPath).lastModified();
-    // Never over an existing message: the next free second.
-    QString target = MessageFileName(folder, ended, QString());
+    const QFileInfo part(partPath);
+    const QString folder = part.path();
+    const RecordingLabel label = WaveRecordingFile::labelOf(part.fileName());
+    // Never over an existing recording: the next free second.
+    QString target = RecordingFileName(folder, label.kind, ended, label.number);
     for (int i = 0; QFileInfo::exists(target) && i < 86400; ++i) {
         ended = ended.addSecs(1);
-        target = MessageFileName(folder, ended, QString());
+        target = RecordingFileName(folder, label.kind, ended, label.number);
     }
     if (!QFile::rename(partPath, target))
         return {};

@@ -7,8 +7,11 @@
 // A caller's message is data the user cannot get back. A recording cut short by a
 // crash (or a full disk) stays in "wavers" under its unfinished name; at the next
 // start the program calls RecoverUnfinishedRecordings(), which mends each such file
-// (sizes fixed to the samples that reached the disk) and keeps it as a message file
-// "wavers/P<time stamp>D.wav", the caller's number being unknown by then.
+// (sizes fixed to the samples that reached the disk) and keeps it under the name its
+// owner would have given it: "wavers/P<time stamp>D<number>.wav" for a caller's
+// message, "wavers/H<time stamp>D<number>.wav" for a conversation, with the kind and
+// number the unfinished name carries (WaveRecordingFile.h) and the time it was last
+// written.
 namespace tollvane::line {
 
 // Mends every unfinished recording in `folder` ("wavers" of the current folder, which
@@ -17,13 +20,18 @@ namespace tollvane::line {
 // as our recordings are left as they are.
 QStringList RecoverUnfinishedRecordings(const QString &folder = QStringLiteral("wavers"));
 
-// Mends one unfinished recording and renames it into a message file in its folder,
-// time-stamped with the moment it was last written. Returns the new path, or an empty
+// Mends one unfinished recording and renames it into a recording file in its folder,
+// time-stamped with the moment it was last written (before the mending touched it). Returns the new path, or an empty
 // string when there was nothing to keep (the file is then deleted) or it could not be
 // mended (the file is then left as it is).
 QString RecoverRecording(const QString &partPath);
 
-// "<folder>/P" + "%.2d-%.2d-%.2d %.2d：%.2d：%.2d" (full-width colons) + "D" + number + ".wav"
-QString MessageFileName(const QString &folder, const QDateTime &ended, const QString &number);
+// "%.2d-%.2d-%.2d %.2d：%.2d：%.2d" of year, month, day, hour, minute, second, with
+// full-width colons (U+FF1A) between the time fields.
+QString RecordingTimeStamp(const QDateTime &ended);
+
+// "<folder>/" + kind ('P' a caller's message, 'H' a conversation) + time stamp + "D" +
+// number + ".wav". The number is used as given: make outside text a plain name first.
+QString RecordingFileName(const QString &folder, QChar kind, const QDateTime &ended, const QString &number);
 
 } // namespace tollvane::line

@@ -31,6 +31,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace tollvane {
@@ -77,6 +78,9 @@ public:
     // Where recordings are made while they run (relative to the current folder, which
     // is the home folder).
     QString RecordingFolder = QStringLiteral("wavers");
+    // What a recording is kept as when it is not saved under the name its owner gives
+    // it (a crash, a full disk, a failed save): read when a recording starts.
+    RecordingLabel KeepUnsavedAs;
     // The file of the recording being made or held (empty when none).
     QString RecordingFileName() const { return m_recFile.path(); }
 
@@ -153,6 +157,7 @@ private:
     bool m_recStopping = false; // StopWaveRecord asked: the next block back is the last
     WaveRecordingFile m_recFile;
     int m_recGeneration = 0;
+    std::set<int> m_recNeverStarted; // inputs whose recording failed to start
     std::vector<std::int16_t> m_samples;
 
     // monitor

@@ -59,10 +59,13 @@ void TApdTapiDevice::BeginRecording()
         m_recLastBlock = 0;
         m_recStopping = false;
         QueueRecordBuffer(0);
-        m_recFile.create(RecordingFolder, m_format, static_cast<std::uint32_t>(RecordBlockSize()));
+        m_recFile.create(RecordingFolder, m_format, static_cast<std::uint32_t>(RecordBlockSize()),
+                         KeepUnsavedAs);
         if (WaveResult r = m_recIn->start(); r != WaveResult::Ok)
             raiseWave(0, waveErrorText(r));
     } catch (...) {
+        // The input closed here never recorded: its notices are no recording's.
+        m_recNeverStarted.insert(generation);
         ReleaseRecording();
         m_recFile.discard();
         m_recFile.forget();
@@ -102,6 +105,14 @@ void TApdTapiDevice::StopWaveRecord()
 
 void TApdTapiDevice::OnRecordNotice(int generation, const WaveNotice &notice)
 {
+    // An owner answers RecordClosed as the end of a recording (the answering side hangs
+    // up then): an input that was opened and closed again by a start that failed must
+    // not report one.
+    if (m_recNeverStarted.count(generation)) {
+        if (notice.kind == WaveNoticeKind::Closed)
+            m_recNeverStarted.erase(generation);
+        return;
+    }
     switch (notice.kind) {
     case WaveNoticeKind::Opened:
         Notify(RecordOpened);

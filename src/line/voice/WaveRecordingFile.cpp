@@ -1,6 +1,7 @@
 #include "line/voice/WaveRecordingFile.h"
 
 #include "line/voice/WaveErrors.h"
+#include "platform/FileUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,8 +47,10 @@ bool WaveRecordingFile::isActive(const QString &path)
 }
 
 void WaveRecordingFile::create(const QString &folder, const PcmFormat &format,
-                               std::uint32_t provisionalDataSize)
+                               std::uint32_t provisionalDataSize, const RecordingLabel &label)
 {
+    const QChar kind = label.kind == QLatin1Char('H') ? label.kind : QChar(QLatin1Char('P'));
+    const QString tag = kind + files::safeFileNamePart(label.number);
     if (m_file.isOpen())
         m_file.close();
     activeFiles().erase(m_path);
@@ -56,11 +59,10 @@ void WaveRecordingFile::create(const QString &folder, const PcmFormat &format,
         raiseWave(apd::ecTapiWaveFail);
     // A name no other recording of this or another process uses.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const QString name = QStringLiteral("%1%2-%3%4")
-                                 .arg(QLatin1String(kUnfinishedPrefix))
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(++g_serial)
-                                 .arg(QLatin1String(kUnfinishedSuffix));
+        const QString name = QLatin1String(kUnfinishedPrefix) +
+                             QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                             QString::number(++g_serial) + QLatin1Char('-') + tag +
+                             QLatin1String(kUnfinishedSuffix);
         m_path = dir.filePath(name);
         m_file.setFileName(m_path);
         if (m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
@@ -100,6 +102,22 @@ void WaveRecordingFile::append(const char *data, qint64 size)
         m_dataBytes += written;
     if (written != size)
         raiseWave(0, kMmioWriteError);
+}
+
+RecordingLabel WaveRecordingFile::labelOf(const QString &unfinishedName)
+{
+    const QLatin1String prefix(kUnfinishedPrefix), suffix(kUnfinishedSuffix);
+    RecordingLabel label;
+    if (!unfinishedName.startsWith(prefix) || !unfinishedName.endsWith(suffix))
+        return label;
+    // "<pid>-<n>-<kind><number>": the number may hold '-' itself.
+    const QString middle = unfinishedName.mid(prefix.size(), unfinishedName.size() - prefix.size() - suffix.size());
+    const QString tag = middle.section(QLatin1Char('-'), 2);
+    if (tag.isEmpty() || (tag[0] != QLatin1Char('P') && tag[0] != QLatin1Char('H')))
+        return label;
+    label.kind = tag[0];
+    label.number = tag.mid(1);
+    return label;
 }
 
 bool WaveRecordingFile::fixSizes(QFile &file, qint64 dataBytes)

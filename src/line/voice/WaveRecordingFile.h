@@ -7,9 +7,10 @@
 
 // The recording being made: a RIFF/WAVE file with the 18-byte "fmt " chunk, written
 // block by block in the home folder's "wavers" folder under a name that marks it as
-// unfinished ("~rec-<pid>-<n>.part.wav"). Its layout is fixed (RIFF header, "fmt "
-// chunk, "data" chunk header, then the samples) so that a file left behind by a crash
-// can be mended at the next start (RecordingRecovery.h).
+// unfinished ("~rec-<pid>-<n>-<kind><number>.part.wav"). Its layout is fixed (RIFF
+// header, "fmt " chunk, "data" chunk header, then the samples) so that a file left
+// behind by a crash can be mended at the next start (RecordingRecovery.h); the kind
+// and number in its name say what the mended file is to be called.
 //
 // Every block is written straight through to the file (unbuffered), so that a full
 // disk shows at the write that hit it and not later at close.
@@ -21,6 +22,15 @@ struct PcmFormat {
     std::uint16_t bitsPerSample = 16;
     std::uint32_t avgBytesPerSec() const { return samplesPerSec * bitsPerSample / 8; }
     std::uint16_t blockAlign() const { return static_cast<std::uint16_t>(bitsPerSample * channels / 8); }
+};
+
+// What a recording is, for the name it is kept under when nobody saves it (a crash, a
+// full disk, a failed save): a caller's message 'P' or a conversation 'H', and the
+// number it was made with.
+struct RecordingLabel {
+    QChar kind = QLatin1Char('P');
+    QString number;
+    bool operator==(const RecordingLabel &) const = default;
 };
 
 class WaveRecordingFile {
@@ -36,8 +46,10 @@ public:
     WaveRecordingFile &operator=(const WaveRecordingFile &) = delete;
 
     // Creates a new unfinished file in `folder` (made when missing) with a provisional
-    // "data" size. Not created: ETapiWaveFail -13936; header not written: "MMIO Write Error".
-    void create(const QString &folder, const PcmFormat &format, std::uint32_t provisionalDataSize);
+    // "data" size, its name carrying `label`. Not created: ETapiWaveFail -13936; header
+    // not written: "MMIO Write Error".
+    void create(const QString &folder, const PcmFormat &format, std::uint32_t provisionalDataSize,
+                const RecordingLabel &label = {});
     // Appends samples to the "data" chunk; a failed or short write raises "MMIO Write Error"
     // and leaves the file holding every byte written before it.
     void append(const char *data, qint64 size);
@@ -54,6 +66,9 @@ public:
 
     // True while this process writes the file at `path` (recovery must not touch it).
     static bool isActive(const QString &path);
+    // The label an unfinished file's name carries; a name without one (or with a kind
+    // that is neither 'P' nor 'H') is a caller's message of unknown number.
+    static RecordingLabel labelOf(const QString &unfinishedName);
     // Writes the sizes of a file laid out as above whose samples take `dataBytes`.
     static bool fixSizes(QFile &file, qint64 dataBytes);
 

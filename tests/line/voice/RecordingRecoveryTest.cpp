@@ -74,7 +74,7 @@ TEST_F(RecordingFiles, CrashLeftOverBecomesAMessageFile)
 
     const QStringList made = RecoverUnfinishedRecordings(wavers());
     ASSERT_EQ(made.size(), 1);
-    EXPECT_EQ(made[0], MessageFileName(wavers(), written, QString()));
+    EXPECT_EQ(made[0], RecordingFileName(wavers(), QLatin1Char('P'), written, QString()));
     EXPECT_FALSE(QFile::exists(part));
     const testing::WaveFile w = testing::readWave(made[0]);
     EXPECT_EQ(w.fmt.size(), 18);
@@ -132,13 +132,79 @@ TEST_F(RecordingFiles, EmptyAndForeignLeftOversAreNotMadeMessages)
     EXPECT_EQ(listing(), expected);
 }
 
-TEST(MessageFileName, FullWidthColonsAndTheNumber)
+TEST(RecordingFileName, FullWidthColonsKindAndNumber)
 {
     const QDateTime t(QDate(2006, 11, 5), QTime(9, 5, 3));
-    EXPECT_EQ(MessageFileName(QStringLiteral("wavers"), t, QStringLiteral("12345")),
+    EXPECT_EQ(RecordingFileName(QStringLiteral("wavers"), QLatin1Char('P'), t, QStringLiteral("12345")),
               QString::fromUtf8("wavers/P2006-11-05 09：05：03D12345.wav"));
-    EXPECT_EQ(MessageFileName(QStringLiteral("wavers"), t, QString()),
-              QString::fromUtf8("wavers/P2006-11-05 09：05：03D.wav"));
+    EXPECT_EQ(RecordingFileName(QStringLiteral("wavers"), QLatin1Char('H'), t, QString()),
+              QString::fromUtf8("wavers/H2006-11-05 09：05：03D.wav"));
+}
+
+// A left-over from an earlier day, as a crash leaves it: the provisional sizes, the
+// samples, and the time it was last written.
+void writeLeftOver(const QString &path, const QByteArray &pcm, const QDateTime &written)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    WaveRecordingFile rec;
+    QTemporaryDir scratch;
+    rec.create(scratch.path(), PcmFormat{}, 16000);
+    rec.append(pcm.constData(), pcm.size());
+    QFile made(rec.path());
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    f.write(made.readAll());
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+}
+
+TEST_F(RecordingFiles, LeftOversKeepTheirTimeKindAndNumber)
+{
+    const QDateTime written(QDate(2026, 12, 20), QTime(8, 15, 30));
+    const struct {
+        const char *name;
+        const char *expected;
+    } cases[] = {
+        // Made before recordings carried a label: a message of unknown number.
+        {"~rec-999999-1.part.wav", "P2026-12-20 08：15：30D.wav"},
+        {"~rec-999999-2-P13800138000.part.wav", "P2026-12-20 08：15：30D13800138000.wav"},
+        {"~rec-999999-3-H0-5551234.part.wav", "H2026-12-20 08：15：30D0-5551234.wav"},
+        {"~rec-999999-4-H.part.wav", "H2026-12-20 08：15：30D.wav"},
+        {"~rec-999999-5-X99.part.wav", "P2026-12-20 08：15：30D.wav"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString part = QDir(folder.path()).filePath(QString::fromUtf8(c.name));
+        const QByteArray pcm = samples(3000, 7);
+        writeLeftOver(part, pcm, written);
+        const QStringList made = RecoverUnfinishedRecordings(folder.path());
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_EQ(QFileInfo(made[0]).fileName(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(testing::readWave(made[0]).data, pcm);
+    }
+}
+
+TEST(RecordingLabel, TravelsInTheUnfinishedName)
+{
+    QTemporaryDir folder;
+    const RecordingLabel labels[] = {{QLatin1Char('P'), QString()},
+                                     {QLatin1Char('H'), QStringLiteral("0,12345")},
+                                     {QLatin1Char('P'), QStringLiteral("a-b")},
+                                     {QLatin1Char('H'), QString::fromUtf8("张三")}};
+    for (const RecordingLabel &label : labels) {
+        WaveRecordingFile rec;
+        rec.create(folder.path(), PcmFormat{}, 16000, label);
+        EXPECT_EQ(WaveRecordingFile::labelOf(QFileInfo(rec.path()).fileName()), label);
+        rec.discard();
+    }
+    // Outside text stays a plain name inside the folder.
+    WaveRecordingFile rec;
+    rec.create(folder.path(), PcmFormat{}, 16000, {QLatin1Char('P'), QStringLiteral("../x")});
+    EXPECT_EQ(QFileInfo(rec.path()).path(), QFileInfo(folder.path()).absoluteFilePath());
+    EXPECT_EQ(WaveRecordingFile::labelOf(QFileInfo(rec.path()).fileName()).number, QStringLiteral(".._x"));
+    rec.discard();
 }
 
 TEST_F(RecordingFiles, CreateFailsWithWaveFileErrorWhereNoFolderCanBeMade)

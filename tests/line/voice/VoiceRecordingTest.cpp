@@ -176,6 +176,7 @@ private:
 TEST_F(VoiceTest, FullDiskEndsWithMmioWriteErrorAndKeepsWhatWasWritten)
 {
     const ProviderCallId call = answerCall();
+    device->KeepUnsavedAs = {QLatin1Char('P'), QStringLiteral("13800138000")};
     device->StartWaveRecord();
     {
         FileSizeLimit limit(WaveRecordingFile::kHeaderSize + 16000 + 6000);
@@ -187,6 +188,7 @@ TEST_F(VoiceTest, FullDiskEndsWithMmioWriteErrorAndKeepsWhatWasWritten)
     // No unfinished file is left; the message up to the failure is.
     ASSERT_EQ(recordings().size(), 1) << recordings().join(',').toStdString();
     EXPECT_TRUE(recordings()[0].startsWith(QLatin1Char('P')));
+    EXPECT_TRUE(recordings()[0].endsWith(QStringLiteral("D13800138000.wav"))) << recordings()[0].toStdString();
     const QByteArray kept = readWave(QDir(wavers()).filePath(recordings()[0])).data;
     EXPECT_GE(kept.size(), 16000);
     EXPECT_EQ(kept, toBytes(noise(3 * 8000, 3)).left(kept.size()));
@@ -197,15 +199,36 @@ TEST_F(VoiceTest, FullDiskEndsWithMmioWriteErrorAndKeepsWhatWasWritten)
     EXPECT_TRUE(waitLog(QStringLiteral("wave 4")));
 }
 
-TEST_F(VoiceTest, RecordingRunningWhenTheDeviceGoesIsKept)
+TEST_F(VoiceTest, RecordingRunningWhenTheDeviceGoesIsKeptUnderItsKindAndNumber)
 {
-    const ProviderCallId call = answerCall();
+    const ProviderCallId call = dialCall();
+    device->KeepUnsavedAs = {QLatin1Char('H'), QStringLiteral("5551234")};
     device->StartWaveRecord();
     pushAudio(call, noise(2 * 8000, 4));
     device.reset();
     ASSERT_EQ(recordings().size(), 1);
-    EXPECT_TRUE(recordings()[0].startsWith(QLatin1Char('P')));
+    EXPECT_TRUE(recordings()[0].startsWith(QLatin1Char('H'))) << recordings()[0].toStdString();
+    EXPECT_TRUE(recordings()[0].endsWith(QStringLiteral("D5551234.wav"))) << recordings()[0].toStdString();
     EXPECT_EQ(readWave(QDir(wavers()).filePath(recordings()[0])).data, toBytes(noise(2 * 8000, 4)));
+}
+
+TEST_F(VoiceTest, RecordingThatCannotStartReportsNoRecordClosed)
+{
+    answerCall();
+    // A plain file where the recordings' folder should be.
+    QFile blocker(wavers());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(waveCode([&] { device->StartWaveRecord(); }), -13936);
+    EXPECT_EQ(device->WaveState, wsIdle);
+    Delay(100); // the input's notices, had it any, arrive by now
+    EXPECT_TRUE(log.isEmpty()) << log.join(',').toStdString();
+    // A recording that does start reports as usual.
+    ASSERT_TRUE(blocker.remove());
+    device->StartWaveRecord();
+    device->StopWaveRecord();
+    ASSERT_TRUE(waitLog(QStringLiteral("wave 5")));
+    EXPECT_EQ(log, (QStringList{"wave 3", "wave 4", "wave 5"}));
 }
 
 } // namespace
