@@ -165,7 +165,8 @@ TEST(ConsoleEndToEnd, OutgoingCallAnsweredAfterTwoRingbacksIsRecordedAndLogged)
     line::sim::writeLineWave(program.path(QStringLiteral("talk.wav")), e2e::speech(4, 5));
     program.start();
     Phone callee(program);
-    callee.start({"answer", "12345", "--after-rings", "3", "wait:1",
+    // The exchange sets the call up first, so both ringbacks fall where they count.
+    callee.start({"answer", "12345", "--after-rings", "2", "wait:1",
                   "play:" + program.path(QStringLiteral("talk.wav")), "hangup"});
     QThread::msleep(300);
     dialFromDesktop(program, QStringLiteral("tel:12345"));

@@ -209,6 +209,15 @@ std::optional<Args> parseArgs(const QStringList &arguments, QString *error)
                 return std::nullopt;
             }
             a.mode = QStringLiteral("after-rings");
+        } else if (!isCall && arg == QLatin1String("--setup-delay")) {
+            if (!(v = value(arg)))
+                return std::nullopt;
+            bool ok = false;
+            a.setupDelay = v->toDouble(&ok);
+            if (!ok || !(a.setupDelay >= 0 && a.setupDelay <= 30)) {
+                *error = QStringLiteral("--setup-delay needs seconds from 0 to 30");
+                return std::nullopt;
+            }
         } else if (!isCall && arg == QLatin1String("--busy")) {
             a.mode = QStringLiteral("busy");
         } else if (!isCall && arg == QLatin1String("--no-answer")) {

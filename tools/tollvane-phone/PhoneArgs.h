@@ -41,6 +41,7 @@ struct Args {
     QString number;
     QString mode; // "after-rings", "busy", "no-answer"
     int rings = 0;
+    double setupDelay = -1; // seconds; -1: the exchange's own
     QString record;
     std::vector<Step> steps;
 };

@@ -35,11 +35,13 @@ const char kUsage[] =
     "                      [--cid number|blocked|out-of-area|unknown|unavailable|none]\n"
     "                      [--media voice|interactive|data|fax] [--record FILE.wav] STEP...\n"
     "       tollvane-phone [--home DIR] answer NUMBER (--after-rings N | --busy | --no-answer)\n"
-    "                      [--record FILE.wav] [STEP...]\n"
+    "                      [--setup-delay SECONDS] [--record FILE.wav] [STEP...]\n"
     "       tollvane-phone [--home DIR] status\n"
     "STEP: wait-answer[:SECONDS] wait:SECONDS keys:DIGITS keys-inband:DIGITS play:FILE.wav\n"
     "      tone:HZ:SECONDS silence:SECONDS noise:LEVEL_DBM0 hangup wait-hangup[:SECONDS]\n"
-    "      fax-send:FILE fax-receive:FILE\n";
+    "      fax-send:FILE fax-receive:FILE\n"
+    "--setup-delay: seconds of silence our line hears after dialling before the\n"
+    "      ringback or busy tone, as an exchange sets the call up (default 4)\n";
 
 struct Failure {
     int code;
@@ -231,6 +233,8 @@ private:
                       {QStringLiteral("record"), !m_args.record.isEmpty()}};
         if (m_args.mode == QLatin1String("after-rings"))
             o.insert(QStringLiteral("rings"), m_args.rings);
+        if (m_args.setupDelay >= 0)
+            o.insert(QStringLiteral("setupDelay"), m_args.setupDelay);
         request(o);
         printLine(own("waiting"));
         waitUntil([this] { return m_dialled; }, -1);

@@ -208,7 +208,15 @@ Parsed parseRequest(const QByteArray &line)
             return fail(p, r.error);
         if (!validRouteNumber(a.route.number))
             return fail(p, QStringLiteral("malformed number \"%1\"").arg(a.route.number));
-        QSet<QString> fields{QStringLiteral("number"), QStringLiteral("mode"), QStringLiteral("record")};
+        QSet<QString> fields{QStringLiteral("number"), QStringLiteral("mode"), QStringLiteral("record"),
+                             QStringLiteral("setupDelay")};
+        if (o.contains(QLatin1String("setupDelay"))) {
+            // Seconds of silence before the far side's tones.
+            a.route.setupDelayMs =
+                int(std::lround(r.number(QStringLiteral("setupDelay"), 0, kMaxSetupDelayMs / 1000.0) * 1000));
+            if (!r.error.isEmpty())
+                return fail(p, r.error);
+        }
         if (mode == QLatin1String("after-rings")) {
             a.route.kind = RouteKind::AfterRings;
             a.route.rings = int(r.number(QStringLiteral("rings"), 0, 100));

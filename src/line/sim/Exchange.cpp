@@ -121,6 +121,7 @@ struct Exchange::Call {
     std::int64_t dialEndMs = 0;
     std::int64_t firstDigitMs = -1; // our line hears dial tone until then
     int ringbacks = 0;
+    std::int64_t setupEndsMs = 0; // our line hears the far side's tones from then on
     std::int64_t answerAtMs = -1;
     std::int64_t farHungUpMs = -1; // when the far end of a connected call hung up
     NetworkTone toneKind = NetworkTone::None;
@@ -658,6 +659,7 @@ void Exchange::connectOutgoing(Call &call)
                 route = far.get();
         }
     }
+    call.setupEndsMs = m_nowMs + (route ? route->route.setupDelayMs : kDefaultSetupDelayMs);
     if (!route) {
         call.far = Call::Far::Unrouted;
         return;
@@ -681,9 +683,10 @@ void Exchange::connectOutgoing(Call &call)
     case RouteKind::AfterRings:
         call.far = Call::Far::Ringing;
         if (route->route.rings <= 0) {
-            call.answerAtMs = m_nowMs;
+            call.answerAtMs = call.setupEndsMs;
         } else {
-            call.answerAtMs = m_nowMs + (route->route.rings - 1) * kRingPeriodMs + 1000 + kAnswerAfterToneMs;
+            call.answerAtMs =
+                call.setupEndsMs + (route->route.rings - 1) * kRingPeriodMs + 1000 + kAnswerAfterToneMs;
         }
         break;
     }
@@ -697,13 +700,14 @@ void Exchange::tickAudio(Call &call)
             m_events->callState(call.id, CallStateBit::Disconnected, DisconnectMode::Normal);
     }
     Far *far = findFar(call.farEnd);
+    const bool settingUp = call.phase == Call::Phase::Connected && m_nowMs < call.setupEndsMs;
     if (call.phase == Call::Phase::Connected && call.far == Call::Far::Ringing && far) {
-        const std::int64_t elapsed = m_nowMs - call.phaseStartMs;
+        const std::int64_t elapsed = m_nowMs - call.setupEndsMs;
         if (call.answerAtMs >= 0 && m_nowMs >= call.answerAtMs) {
             call.far = Call::Far::Through;
             far->through = true;
             emitFar(*far, {FarEvent::Kind::Answered});
-        } else if (elapsed >= call.ringbacks * kRingPeriodMs) {
+        } else if (!settingUp && elapsed >= call.ringbacks * kRingPeriodMs) {
             ++call.ringbacks;
             FarEvent e{FarEvent::Kind::Ringback};
             e.count = call.ringbacks;
@@ -719,9 +723,11 @@ void Exchange::tickAudio(Call &call)
         switch (call.far) {
         case Call::Far::Unrouted:
         case Call::Far::Ringing:
-            wanted = NetworkTone::Ringback;
+            wanted = settingUp ? NetworkTone::None : NetworkTone::Ringback;
             break;
         case Call::Far::Busy:
+            wanted = settingUp ? NetworkTone::None : NetworkTone::Busy;
+            break;
         case Call::Far::HungUp:
             wanted = NetworkTone::Busy;
             break;

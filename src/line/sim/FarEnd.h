@@ -28,11 +28,19 @@ struct IncomingCallSpec {
     FarMedia media = FarMedia::Voice;
 };
 
+// A real exchange takes a moment after the last digit before the far end rings (call
+// set-up), and our line hears silence meanwhile. The default lets the program's
+// listening, which starts a second or more after dialling and judges no tone in its
+// first three seconds, hear the first ringback.
+inline constexpr int kDefaultSetupDelayMs = 4000;
+inline constexpr int kMaxSetupDelayMs = 30000;
+
 // A far end behind a number our line may dial.
 struct RouteSpec {
     QString number; // digits, "*" and "#"
     RouteKind kind = RouteKind::AfterRings;
     int rings = 1; // for AfterRings: ringback tones our line hears before the answer
+    int setupDelayMs = kDefaultSetupDelayMs; // silence before the ringback (or busy) tone
 };
 
 // What happens to a far end. Delivered on the exchange's thread, in order.

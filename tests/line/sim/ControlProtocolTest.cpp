@@ -24,6 +24,8 @@ TEST(ControlProtocol, RefusesMalformedRequests)
         {"{\"cmd\":\"call\",\"from\":\"1\",\"record\":\"yes\"}", "true or false"},
         {"{\"cmd\":\"call\",\"from\":\"1\",\"name\":\"a\\u0007b\"}", "control character"},
         {"{\"cmd\":\"answer\",\"number\":\"1-2\",\"mode\":\"busy\"}", "malformed number"},
+        {"{\"cmd\":\"answer\",\"number\":\"12\",\"mode\":\"busy\",\"setupDelay\":-1}", "setupDelay"},
+        {"{\"cmd\":\"answer\",\"number\":\"12\",\"mode\":\"busy\",\"setupDelay\":\"2\"}", "setupDelay"},
         {"{\"cmd\":\"answer\",\"number\":\"12\",\"mode\":\"maybe\"}", "unknown answer mode"},
         {"{\"cmd\":\"answer\",\"number\":\"12\",\"mode\":\"after-rings\"}", "\"rings\""},
         {"{\"cmd\":\"answer\",\"number\":\"12\",\"mode\":\"after-rings\",\"rings\":1.5}", "whole number"},
@@ -65,6 +67,10 @@ TEST(ControlProtocol, ReadsWellFormedRequests)
     ASSERT_TRUE(p.request.has_value()) << p.error.toStdString();
     EXPECT_EQ(std::get<AnswerRequest>(*p.request).route.rings, 3);
     EXPECT_EQ(std::get<AnswerRequest>(*p.request).route.kind, RouteKind::AfterRings);
+    EXPECT_EQ(std::get<AnswerRequest>(*p.request).route.setupDelayMs, kDefaultSetupDelayMs);
+    p = parseRequest(R"({"cmd":"answer","number":"5","mode":"busy","setupDelay":2.5})");
+    ASSERT_TRUE(p.request.has_value()) << p.error.toStdString();
+    EXPECT_EQ(std::get<AnswerRequest>(*p.request).route.setupDelayMs, 2500);
 
     p = parseRequest(R"({"cmd":"keys-inband","digits":"12*#AD"})");
     ASSERT_TRUE(p.request.has_value());

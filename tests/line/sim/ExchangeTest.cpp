@@ -335,7 +335,7 @@ TEST(ExchangeOutgoing, ConnectedWhenDiallingEndsThenRingbackUntilAnswerAfterTwoR
     rig.exchange.openLine(0, MediaMode::AutomatedVoice);
     auto far = std::make_shared<RecordingFarEnd>();
     const FarEndId id =
-        rig.exchange.addRoute({QStringLiteral("12345"), RouteKind::AfterRings, 2}, far, false);
+        rig.exchange.addRoute({QStringLiteral("12345"), RouteKind::AfterRings, 2, 0}, far, false);
     ASSERT_NE(id, 0u);
     EXPECT_EQ(rig.exchange.addRoute({QStringLiteral("12345"), RouteKind::Busy, 0}, far, false), 0u)
         << "one far end per number";
@@ -372,7 +372,7 @@ TEST(ExchangeOutgoing, BusyNumberGivesBusyTone)
     Rig rig;
     rig.exchange.openLine(0, MediaMode::AutomatedVoice);
     auto far = std::make_shared<RecordingFarEnd>();
-    rig.exchange.addRoute({QStringLiteral("777"), RouteKind::Busy, 0}, far, false);
+    rig.exchange.addRoute({QStringLiteral("777"), RouteKind::Busy, 0, 0}, far, false);
     const auto call = ProviderCallId(rig.exchange.makeCall(0, QStringLiteral("777"), {}));
     rig.run(5000, call);
     const std::vector<std::int16_t> afterDial(rig.heard.begin() + 600 * 8, rig.heard.end());
@@ -381,16 +381,53 @@ TEST(ExchangeOutgoing, BusyNumberGivesBusyTone)
     EXPECT_EQ(rig.events.states().back(), CallStateBit::Connected);
 }
 
-TEST(ExchangeOutgoing, UnknownNumberRingsForever)
+TEST(ExchangeOutgoing, UnknownNumberRingsForeverAfterTheSetUp)
 {
     Rig rig;
     rig.exchange.openLine(0, MediaMode::AutomatedVoice);
     const auto call = ProviderCallId(rig.exchange.makeCall(0, QStringLiteral("4242"), {}));
-    rig.run(30000, call);
+    rig.run(34000, call);
     const std::vector<std::int16_t> afterDial(rig.heard.begin() + 800 * 8, rig.heard.end());
     const auto runs = cadence(afterDial, 450);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_NEAR(runs[0], -kDefaultSetupDelayMs, 60) << "silence while the call is set up";
     EXPECT_EQ(std::count_if(runs.begin(), runs.end(), [](int r) { return r > 0; }), 6);
     expectCadence(innerRuns(runs), 1000, 4000, 8);
+}
+
+TEST(ExchangeOutgoing, SetUpDelayIsSilenceBeforeTheFarSidesTonesAndDelaysTheAnswer)
+{
+    const struct {
+        RouteKind kind;
+        int rings;
+        int delayMs;
+    } cases[] = {{RouteKind::AfterRings, 1, 2500}, {RouteKind::AfterRings, 0, 1500}, {RouteKind::Busy, 0, 3000},
+                 {RouteKind::AfterRings, 1, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.delayMs);
+        Rig rig;
+        rig.exchange.openLine(0, MediaMode::AutomatedVoice);
+        auto far = std::make_shared<RecordingFarEnd>();
+        rig.exchange.addRoute({QStringLiteral("12"), c.kind, c.rings, c.delayMs}, far, false);
+        const auto call = ProviderCallId(rig.exchange.makeCall(0, QStringLiteral("12"), {}));
+        rig.run(400 + c.delayMs + 2500, call); // two digits, the set-up, then the tones
+        const std::vector<std::int16_t> afterDial(rig.heard.begin() + 400 * 8, rig.heard.end());
+        const auto runs = cadence(afterDial, 450);
+        if (c.kind == RouteKind::AfterRings && c.rings == 0) {
+            EXPECT_TRUE(std::none_of(runs.begin(), runs.end(), [](int r) { return r > 0; }));
+            EXPECT_EQ(far->count(FarEvent::Kind::Answered), 1);
+            continue;
+        }
+        ASSERT_GE(runs.size(), 2u);
+        if (c.delayMs > 0) {
+            EXPECT_NEAR(runs[0], -c.delayMs, 60);
+        }
+        EXPECT_NEAR(runs[c.delayMs > 0 ? 1 : 0], c.kind == RouteKind::Busy ? 350 : 1000, 30);
+        if (c.kind == RouteKind::AfterRings) {
+            EXPECT_EQ(far->count(FarEvent::Kind::Ringback), 1);
+        }
+        EXPECT_EQ(far->count(FarEvent::Kind::Answered), 0) << "the answer comes after the ringback";
+    }
 }
 
 TEST(ExchangeOutgoing, FarEndHangingUpLeavesBusyTone)
@@ -398,7 +435,7 @@ TEST(ExchangeOutgoing, FarEndHangingUpLeavesBusyTone)
     Rig rig;
     rig.exchange.openLine(0, MediaMode::AutomatedVoice);
     auto far = std::make_shared<RecordingFarEnd>();
-    const FarEndId id = rig.exchange.addRoute({QStringLiteral("88"), RouteKind::AfterRings, 0}, far, false);
+    const FarEndId id = rig.exchange.addRoute({QStringLiteral("88"), RouteKind::AfterRings, 0, 0}, far, false);
     const auto call = ProviderCallId(rig.exchange.makeCall(0, QStringLiteral("88"), {}));
     rig.run(1000, call);
     ASSERT_EQ(far->count(FarEvent::Kind::Answered), 1);
@@ -413,7 +450,7 @@ TEST(ExchangeOutgoing, OutsideLinePrefixStillReachesTheNumber)
     Rig rig;
     rig.exchange.openLine(0, MediaMode::AutomatedVoice);
     auto far = std::make_shared<RecordingFarEnd>();
-    rig.exchange.addRoute({QStringLiteral("5551234"), RouteKind::AfterRings, 0}, far, false);
+    rig.exchange.addRoute({QStringLiteral("5551234"), RouteKind::AfterRings, 0, 0}, far, false);
     const auto call = ProviderCallId(rig.exchange.makeCall(0, QStringLiteral("0,555-1234"), {}));
     rig.run(5000, call);
     EXPECT_EQ(far->count(FarEvent::Kind::Answered), 1);
@@ -479,7 +516,7 @@ TEST(ExchangeDigits, FarEndDetectsWhatOurLineKeysInBand)
     Rig rig;
     rig.exchange.openLine(0, MediaMode::AutomatedVoice);
     auto far = std::make_shared<RecordingFarEnd>();
-    rig.exchange.addRoute({QStringLiteral("5"), RouteKind::AfterRings, 0}, far, false);
+    rig.exchange.addRoute({QStringLiteral("5"), RouteKind::AfterRings, 0, 0}, far, false);
     const auto call = ProviderCallId(rig.exchange.makeCall(0, QStringLiteral("5"), {}));
     rig.run(400, call);
     ASSERT_EQ(far->count(FarEvent::Kind::Answered), 1);

@@ -100,6 +100,10 @@ TEST(PhoneCommandLine, CallAnswerAndStatusWithTheirOptions)
     EXPECT_EQ(answer->mode, QStringLiteral("after-rings"));
     EXPECT_EQ(answer->rings, 2);
     EXPECT_EQ(answer->steps.size(), 1u);
+    EXPECT_EQ(answer->setupDelay, -1) << "the exchange's own unless given";
+    auto delayed = parseArgs(words({"answer", "5551234", "--after-rings", "2", "--setup-delay", "1.5"}), &error);
+    ASSERT_TRUE(delayed) << error.toStdString();
+    EXPECT_EQ(delayed->setupDelay, 1.5);
     auto busy = parseArgs(words({"answer", "5551234", "--busy"}), &error);
     ASSERT_TRUE(busy);
     EXPECT_EQ(busy->mode, QStringLiteral("busy"));
@@ -138,6 +142,9 @@ TEST(PhoneCommandLine, MalformedCommandLinesAreRefusedWithAReason)
         {words({"answer", "5551234", "--busy", "--no-answer"}), "only one of"},
         {words({"answer", "5551234", "--after-rings", "2", "--busy"}), "only one of"},
         {words({"answer", "5551234", "--from", "1", "--busy"}), "unknown option"},
+        {words({"answer", "5551234", "--busy", "--setup-delay", "soon"}), "--setup-delay needs seconds"},
+        {words({"answer", "5551234", "--busy", "--setup-delay", "31"}), "--setup-delay needs seconds"},
+        {words({"call", "--from", "1", "--setup-delay", "2"}), "unknown option"},
     };
     for (const Case &c : cases) {
         QString error;

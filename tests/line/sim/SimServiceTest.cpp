@@ -229,7 +229,7 @@ TEST_F(SimService, CallerGivingUpDisconnectsTheOfferedCall)
 TEST_F(SimService, OutgoingCallAnsweredThenFarEndHangsUpAndBusyToneFollows)
 {
     auto far = std::make_shared<RecordingFarEnd>();
-    const FarEndId farEnd = sim->addRoute({QStringLiteral("12345"), RouteKind::AfterRings, 1}, far);
+    const FarEndId farEnd = sim->addRoute({QStringLiteral("12345"), RouteKind::AfterRings, 1, 0}, far);
     const CallHandle call = dial(QStringLiteral("12345"));
     EXPECT_EQ(waitMessage(LineMessageKind::CallState, CallStateBit::Dialing).device, call);
     EXPECT_EQ(waitMessage(LineMessageKind::CallState, CallStateBit::Connected).device, call);
@@ -267,7 +267,7 @@ TEST_F(SimService, BusyNumberAndBadDialString)
     CallHandle bad = 0;
     EXPECT_EQ(service->makeCall(line, &bad, QStringLiteral("12a"), 0, nullptr), ServiceError::InvalidAddress);
 
-    sim->addRoute({QStringLiteral("999"), RouteKind::Busy, 0}, std::make_shared<RecordingFarEnd>());
+    sim->addRoute({QStringLiteral("999"), RouteKind::Busy, 0, 0}, std::make_shared<RecordingFarEnd>());
     const CallHandle call = dial(QStringLiteral("999"));
     waitMessage(LineMessageKind::CallState, CallStateBit::Connected);
     const auto busy = cadence(record(call, 2000), 450);

@@ -142,9 +142,9 @@ TEST_F(SimVoice, DialledCallToARingingNumberReportsRingbacksThenTheAnswer)
     sim::RouteSpec route;
     route.number = QStringLiteral("5550002");
     route.kind = sim::RouteKind::AfterRings;
-    // Three ringback tones; the first starts with the recording, inside its first three
-    // seconds, where no tone is judged yet.
-    route.rings = 3;
+    // Two ringback tones. The exchange sets the call up first, so the first one falls
+    // after the recording's first three seconds, where no tone is judged yet.
+    route.rings = 2;
     const sim::FarEndId callee = exchange->addRoute(route, far, false);
     // Once through, the other party talks.
     exchange->play(callee, test::render(6, test::speechLike(5)));
