@@ -56,6 +56,8 @@ void TApdCustomTapiDevice::HandleLineMessage(const LineMessage &m)
 void TApdCustomTapiDevice::LineCallInfo(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2,
                                         std::uint32_t P3)
 {
+    if (Device != m_call)
+        return; // a call we did not take: its caller is not ours to show
     RefreshCallInfo(Device);
     if ((P1 & CallInfoStateBit::CallerId) && OnTapiCallerID)
         OnTapiCallerID(this, CallerID().trimmed(), CallerIDName().trimmed());
@@ -65,6 +67,14 @@ void TApdCustomTapiDevice::LineCallInfo(std::uint32_t Device, std::uint32_t P1, 
 void TApdCustomTapiDevice::LineCallState(std::uint32_t Device, std::uint32_t P1, std::uint32_t P2,
                                          std::uint32_t P3)
 {
+    // Only our call moves the device. A call offered while a close is under way (in
+    // one of its waits) would otherwise take over the call being closed and have its
+    // own end ignored by that close; a message left over from a call already
+    // released would end the next one. The line is closed after the close, and the
+    // service drops a call we did not take with it.
+    const bool ours = P1 == CallStateBit::Offering ? m_call == 0 && !m_closing : Device == m_call;
+    if (!ours)
+        return;
     m_lastCallState = P1;
     m_stateChanged = true;
     const int msg = int(LineMessageKind::CallState);
@@ -152,8 +162,9 @@ void TApdCustomTapiDevice::LineDevState(std::uint32_t Device, std::uint32_t P1, 
     case LineDevStateBit::Ringing:
         ReportStatus(false, false, int(Device), int(LineMessageKind::LineDevState), int(P1), int(P2),
                      int(P3));
-        // Only a call we accepted is answered: an ignored call rings on unanswered.
-        if (P3 >= AnswerOnRing && m_call != 0) {
+        // Only a call we accepted is answered: an ignored call rings on unanswered,
+        // and so does one ringing in while our call is being closed.
+        if (P3 >= AnswerOnRing && m_call != 0 && !m_closing) {
             // Logged before the wait: the service may report the call connected
             // together with the reply, and "answering" must come before "connected".
             const LineResult request = m_service->answer(m_call);

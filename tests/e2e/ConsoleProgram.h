@@ -252,6 +252,7 @@ public:
         return m_output + m_process.readAllStandardError();
     }
     bool running() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QString m_home;

@@ -305,8 +305,14 @@ LineResult Exchange::drop(ProviderCallId id)
     Call *call = findCall(id);
     if (!call)
         return ServiceError::InvalidCallHandle;
-    if (call->phase == Call::Phase::Ended)
-        return 0; // already over: dropping again is harmless
+    if (call->phase == Call::Phase::Ended) {
+        // A call that ended by itself (the caller gave up, the line went) is only
+        // disconnected: dropping it takes it to idle, which the program waits for
+        // before it closes the line.
+        if (m_events)
+            m_events->callState(id, CallStateBit::Idle, 0);
+        return 0;
+    }
     detachFar(*call, false);
     call->phase = Call::Phase::Ended;
     endAudio(*call);

@@ -275,6 +275,50 @@ TEST_F(DeviceTest, AnswersOnTheRingCountSetAfterAReportForEachRing)
     EXPECT_EQ(logCodes(), L({"1", "4", "5", "6"}));
 }
 
+TEST_F(DeviceTest, CallOfferedWhileACloseWaitsIsLeftAloneAndTheNextCallIsAnswered)
+{
+    HookedDevice &d = makeDevice();
+    d.AutoAnswer();
+    settle();
+    const ProviderCallId first = offer();
+    provider->ring(first, 1);
+    settle();
+    events.clear();
+
+    // The caller gives up while it rings. Its drop does not reach idle at once, so the
+    // close waits, and another caller rings in meanwhile.
+    provider->setAutoStates(false);
+    ProviderCallId second = 0;
+    QTimer::singleShot(50, [&] {
+        second = provider->offerCall(0, MediaMode::AutomatedVoice | MediaMode::DataModem, {});
+        provider->sendCallerId(second, CallerIdFlag::Address, QStringLiteral("222"));
+        provider->ring(second, 3);
+    });
+    QTimer::singleShot(300, [&] { provider->idle(first); });
+    provider->hangUp(first);
+    ASSERT_TRUE(waitFor([&] { return !d.IsLineActive() && second != 0; }));
+    settle();
+    provider->setAutoStates(true);
+
+    EXPECT_EQ(provider->count(Op::Accept), 1) << "the call rang in during the close";
+    EXPECT_EQ(provider->count(Op::Answer), 0);
+    EXPECT_EQ(d.CurrentCall(), 0u);
+    EXPECT_FALSE(d.LineOpen());
+    EXPECT_EQ(logCodes(), L({"8", "2", "10"}));
+    EXPECT_TRUE(events.contains(QStringLiteral("fail")));
+    EXPECT_FALSE(events.join(',').contains(QStringLiteral("caller"))) << events.join(',').toStdString();
+
+    // Re-armed, the line answers the next caller and closes its call when it hangs up.
+    events.clear();
+    d.AutoAnswer();
+    const ProviderCallId third = offer();
+    provider->ring(third, 2);
+    ASSERT_TRUE(waitFor([&] { return events.contains(QStringLiteral("connect")); }));
+    provider->hangUp(third);
+    ASSERT_TRUE(waitFor([&] { return !d.IsLineActive(); }));
+    EXPECT_EQ(logCodes(), L({"1", "4", "5", "6", "8", "2"}));
+}
+
 struct CallerCase {
     const char *name;
     std::uint32_t flags;

@@ -285,6 +285,9 @@ TEST(ExchangeIncoming, CallerGivingUpWhileRingingDisconnectsTheCall)
     EXPECT_EQ(states[0].value, CallStateBit::Disconnected);
     EXPECT_EQ(states[0].mode, DisconnectMode::Normal);
     EXPECT_FALSE(rig.exchange.active());
+    // Our line drops the disconnected call: it goes idle, as a dropped call does.
+    EXPECT_EQ(rig.exchange.drop(states[0].call), 0);
+    EXPECT_EQ(rig.events.states().back(), CallStateBit::Idle);
 }
 
 TEST(ExchangeIncoming, WeRejectingTellsTheCaller)
