@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "platform/ErrorReport.h"
+#include "platform/HomeFolder.h"
 #include "platform/LocalSocket.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -76,10 +78,18 @@ bool SingleInstance::lock()
     const QByteArray path = QFile::encodeName(m_lockPath);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0)
+        if (fd < 0) {
+            // Not another program's doing: this one may not have the file at all.
+            m_error = QStringLiteral("cannot lock the home folder: %1: %2")
+                          .arg(m_lockPath, home::systemErrorText(errno));
             return false;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
             ::close(fd);
+            if (error != EWOULDBLOCK)
+                m_error = QStringLiteral("cannot lock the home folder: %1: %2")
+                              .arg(m_lockPath, home::systemErrorText(error));
             return false;
         }
         struct stat opened {
@@ -97,6 +107,7 @@ bool SingleInstance::lock()
 
 bool SingleInstance::becomePrimary()
 {
+    m_error.clear();
     if (!lock())
         return false;
     // The lock is ours: any socket file left is a dead program's, and listen replaces it.

@@ -38,8 +38,12 @@ public:
     ~SingleInstance() override;
 
     // True when this process is now the program of the folder (it then listens for
-    // later starts); false when another one already is.
+    // later starts); false when another one already is, or when the folder's lock
+    // could not be taken at all (then error() says why).
     bool becomePrimary();
+    // Why becomePrimary failed without another program holding the folder; empty when
+    // one does.
+    const QString &error() const { return m_error; }
     // From a later start: gives `request` to the running program. False when it could
     // not be reached.
     bool handOver(const InstanceRequest &request, int timeoutMs = 5000);
@@ -61,6 +65,7 @@ private:
     QString m_socketPath;
     QString m_lockPath;
     int m_lockFd = -1;
+    QString m_error;
     std::unique_ptr<local::Server> m_server;
     std::function<void(const InstanceRequest &)> m_receiver;
 };

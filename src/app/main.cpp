@@ -163,6 +163,11 @@ int main(int argc, char **argv)
     const std::optional<QString> number = tollvane::app::numberFromArguments(QCoreApplication::arguments());
     tollvane::app::SingleInstance instance(QDir::currentPath());
     if (!instance.becomePrimary()) {
+        if (!instance.error().isEmpty()) {
+            tollvane::reportError(instance.error());
+            tollvane::fonts::awaitFontConfiguration();
+            return 1;
+        }
         const bool handed = instance.handOver({number.value_or(QString())});
         if (!handed)
             std::fprintf(stderr, "tollvane: another Tollvane runs in this home folder but does not answer\n");

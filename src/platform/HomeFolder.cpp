@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+
+#include <unistd.h>
+
 namespace tollvane::home {
 
 HomeFolderError::HomeFolderError(const QString &message)
@@ -27,6 +31,15 @@ QString defaultHomeFolder()
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");
     return base + QStringLiteral("/tollvane");
+}
+
+QString systemErrorText(int error)
+{
+    // "Permission denied" reads as part of a sentence: "...: permission denied".
+    QString text = qt_error_string(error);
+    if (text.size() > 1 && text[0].isUpper() && text[1].isLower())
+        text[0] = text[0].toLower();
+    return text;
 }
 
 namespace {
@@ -64,6 +77,11 @@ Prepared prepare(const QString &folder, const QString &shareFolder)
     const QString absolute = QFileInfo(folder).absoluteFilePath();
     if (!QDir().mkpath(absolute) || !QFileInfo(absolute).isDir())
         throw HomeFolderError(QStringLiteral("cannot create the home folder %1").arg(absolute));
+    // A folder we may not write to (a read-only mount, another user's folder) would
+    // fail every message, log and setting later on, and the one-program lock first.
+    if (::access(QFile::encodeName(absolute).constData(), W_OK | X_OK) != 0)
+        throw HomeFolderError(
+            QStringLiteral("cannot write to the home folder %1: %2").arg(absolute, systemErrorText(errno)));
     const QDir home(absolute);
     for (const QString &name : shippedFiles()) {
         const QString target = home.filePath(name);

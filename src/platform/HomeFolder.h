@@ -21,6 +21,9 @@ private:
     QString m_message;
 };
 
+// The system's text for an errno value, to follow a colon: "permission denied".
+QString systemErrorText(int error);
+
 // The files the program ships and copies into the home folder.
 QStringList shippedFiles();
 
@@ -40,8 +43,8 @@ struct Prepared {
 
 // Creates `folder` (with its parents), copies each shipped file from `shareFolder`
 // that the home folder lacks, and makes it the current folder. `shareFolder` may be
-// empty (nothing is copied). Raises HomeFolderError when the folder cannot be made or
-// entered; a file that cannot be copied is reported in `missing`.
+// empty (nothing is copied). Raises HomeFolderError when the folder cannot be made,
+// written to or entered; a file that cannot be copied is reported in `missing`.
 Prepared prepare(const QString &folder, const QString &shareFolder);
 
 } // namespace tollvane::home

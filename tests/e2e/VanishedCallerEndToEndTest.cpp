@@ -19,6 +19,11 @@ struct VanishCase {
     int signal;            // how its phone went
 };
 
+void PrintTo(const VanishCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class VanishedCaller : public ::testing::TestWithParam<VanishCase> {};
 
 TEST_P(VanishedCaller, NextCallerIsAnsweredAndTheLineRearms)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace tollvane::home {
 namespace {
 
@@ -114,6 +116,23 @@ TEST_F(HomeFolderTest, AFolderThatCannotBeMadeRaises)
     write(m_dir.filePath(QStringLiteral("file")), "x");
     EXPECT_THROW(prepare(m_dir.filePath(QStringLiteral("file/home")), QString()), HomeFolderError);
     EXPECT_THROW(prepare(m_dir.filePath(QStringLiteral("file")), QString()), HomeFolderError);
+}
+
+TEST_F(HomeFolderTest, AFolderWeMayNotWriteToRaisesWithTheReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes to any folder; the start on a read-only mount covers it end to end";
+    const QString folder = m_dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    try {
+        prepare(folder, QString());
+        ADD_FAILURE() << "an unwritable folder was taken";
+    } catch (const HomeFolderError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("cannot write to the home folder %1: permission denied").arg(folder));
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(HomeFolderTest, DefaultFollowsXdgDataHome)
