@@ -153,6 +153,7 @@ public:
         int made = 0;
         if (m_fax) {
             made = std::max(0, fax_tx(m_fax, samples, count));
+            reportPageEnds();
             if (made > 0)
                 m_sentSinceConfirm += made;
             if (made < count) {
@@ -247,10 +248,14 @@ private:
         return T30_ERR_OK;
     }
 
-    static int onPhaseD(t30_state_t *, void *, int)
+    static int onPhaseD(t30_state_t *t30, void *user, int)
     {
         // Pages are followed through the frames themselves (onFrame), which tell both
-        // the post-page command and the answer to it.
+        // the post-page command and the answer to it; but only here, between the end of
+        // one page and the start of the next, do the statistics describe the page.
+        auto *self = static_cast<SpandspEndpoint *>(user);
+        t30_get_transfer_statistics(t30, &self->m_pageStats);
+        self->m_havePageStats = true;
         return T30_ERR_OK;
     }
 
@@ -298,8 +303,8 @@ private:
                 const bool kept = confirms(fcf);
                 if (kept)
                     m_keptPages.push_back(m_rxTiffPage);
-                ++m_rxTiffPage;
                 pageEnded(kept);
+                ++m_rxTiffPage;
                 if (kept && m_pendingLastPage) {
                     m_lastConfirmQueued = true;
                     m_sentSinceConfirm = 0;
@@ -325,12 +330,31 @@ private:
         return m_config.direction == FaxDirection::Send ? m_confirmedPages + 1 : m_rxTiffPage + 1;
     }
 
+    // Seen in a frame, while spandsp is still inside its processing: the page's figures
+    // are complete only once it has returned.
     void pageEnded(bool confirmed)
     {
-        t30_stats_t stats;
-        t30_get_transfer_statistics(m_t30, &stats);
+        m_pageEnds.push_back({pageNumber(), confirmed});
+        if (confirmed && m_config.direction == FaxDirection::Send)
+            ++m_confirmedPages;
+        m_progress = true;
+    }
+
+    void reportPageEnds()
+    {
+        for (const auto &[page, confirmed] : m_pageEnds)
+            reportPageEnd(page, confirmed);
+        m_pageEnds.clear();
+    }
+
+    void reportPageEnd(int page, bool confirmed)
+    {
+        t30_stats_t stats = m_pageStats;
+        if (!m_havePageStats)
+            t30_get_transfer_statistics(m_t30, &stats);
+        m_havePageStats = false;
         FaxPageInfo info;
-        info.page = pageNumber();
+        info.page = page;
         info.rows = stats.length;
         info.badRows = stats.bad_rows;
         info.width = stats.width;
@@ -339,10 +363,6 @@ private:
         // Fine is 7.7 lines/mm (7700 per metre); standard is 3.85.
         info.fine = stats.y_resolution >= 5000;
         info.confirmed = confirmed;
-        if (confirmed && m_config.direction == FaxDirection::Send)
-            ++m_confirmedPages;
-        m_progress = true;
-        m_lastPageInfo = info;
         FaxProgress done = currentProgress();
         done.bytesSent = done.bytesTotal;
         post([this, info, done] {
@@ -365,7 +385,10 @@ private:
 
     void afterAudio(int count)
     {
-        if (!m_t30 || m_t30Done)
+        if (!m_t30)
+            return;
+        reportPageEnds();
+        if (m_t30Done)
             return;
         const int spandspPhase = m_t30->phase;
         const FaxPhase phase = phaseOf(spandspPhase);
@@ -482,6 +505,8 @@ private:
 
     void finishWith(FaxResult result)
     {
+        if (m_t30)
+            reportPageEnds();
         reportRemoteId();
         releaseSpandsp(); // closes the received TIFF
         if (m_config.direction == FaxDirection::Receive) {
@@ -581,7 +606,9 @@ private:
     int m_sinceProgressReport = 0;
     int m_lastRows = -1;
     int m_lastEcmFrames = -1;
-    FaxPageInfo m_lastPageInfo;
+    std::vector<std::pair<int, bool>> m_pageEnds; // page number, confirmed
+    t30_stats_t m_pageStats{};
+    bool m_havePageStats = false;
 
     // watchdog
     bool m_watchdogArmed = true;
