@@ -242,6 +242,7 @@ private:
     void outgoingConnected();
     void outgoingWaveNotify(line::TWaveMessage Msg);
     void callerHungUp();
+    void farEndHungUp(); // a dialled call disconnected by the far end
     void showContactNumbers(QTreeWidgetItem *contact);
     void copyNumber(QTreeWidgetItem *row);
 

@@ -64,7 +64,11 @@ void Tmainfrm::ApdTapiDevice1TapiStatus(bool, bool, int, int Message, int Param1
 void Tmainfrm::callerHungUp()
 {
     line::TApdTapiDevice *d = ApdTapiDevice1;
-    if (!d->IsConnected() || d->Cancelled || CallMode == cmDialing || CallMode == cmOutgoingConnected)
+    if (CallMode == cmDialing || CallMode == cmOutgoingConnected) {
+        farEndHungUp();
+        return;
+    }
+    if (!d->IsConnected() || d->Cancelled)
         return;
     if (Timer1->isActive() || Timer4->isActive() || m_returningToWaiting)
         return; // already on its way back, or the fax reception's own ends will come

@@ -151,6 +151,37 @@ void Tmainfrm::ApdTapiDevice1TapiWaveRingback(int &RingbackTimes, bool &StopReco
         setStatus(QStringLiteral("对方已摘机，请摘机通话！"));
 }
 
+void Tmainfrm::farEndHungUp()
+{
+    // A dialled call that the far end (or the network) ended. On an analogue line the
+    // exchange's busy tone usually tells first, but a line that sends none (a SIP line
+    // ending with BYE) only disconnects: the conversation must still be kept and the
+    // console must wait for calls again, as after a busy tone.
+    line::TApdTapiDevice *d = ApdTapiDevice1;
+    if (!d->IsConnected() || d->Cancelled || CallMode != cmOutgoingConnected)
+        return;
+    if (Timer1->isActive() || m_returningToWaiting)
+        return;
+    setStatus(QStringLiteral("忙音或对方已挂机"));
+    if (d->WaveState == line::wsRecording || d->WaveState == line::wsRecordingReady) {
+        // The recording's save then runs the hang-up routine, as after a busy tone.
+        BusyDetected = true;
+        if (d->WaveState == line::wsRecording) {
+            try {
+                d->StopWaveRecord();
+            } catch (...) {
+            }
+        }
+        return;
+    }
+    try {
+        d->StopWaveFile();
+    } catch (...) {
+    }
+    CallMode = cmReleased;
+    Timer1->start();
+}
+
 void Tmainfrm::ApdTapiDevice1TapiWaveBusy(bool &, bool &)
 {
     if (!VoiceEnabled)

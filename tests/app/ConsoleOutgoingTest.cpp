@@ -218,6 +218,43 @@ TEST_F(OutgoingTest, HangUpButtonDuringTheRecordingSavesItAndReturnsToWaiting)
     EXPECT_GE(QFileInfo(QStringLiteral("wavers/") + files[0]).size(), 46 + 3 * 16000);
 }
 
+TEST_F(OutgoingTest, FarEndThatHangsUpWithoutABusyToneStillEndsTheCallAndTheConsoleWaitsAgain)
+{
+    // A line that sends no tone after the far end's hang-up (a SIP line's BYE): the
+    // disconnection alone ends the call, whether the recording runs or has not begun.
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "recording" : "silent wave still playing");
+        WorkFolder folder;
+        app::Tmainfrm &w = startConsole();
+        tollvane::testing::writeLineWave(QStringLiteral("静音.wav"),
+                                         std::vector<std::int16_t>(recording ? 800 : 8 * 8000, 0));
+        w.Edit1->setText(QStringLiteral("12345"));
+        w.ToolButton1Click();
+        ASSERT_TRUE(waitWave(recording ? line::wsRecording : line::wsPlaying));
+        const line::ProviderCallId call = line().calls().back();
+        if (recording) {
+            line().pushAudio(call, seconds(3, sig::speechLike(4)));
+            settle(50);
+        }
+        line().hangUp(call);
+        ASSERT_TRUE(waitRearmed());
+        EXPECT_EQ(w.CallMode, app::cmWaiting);
+        EXPECT_EQ(w.status(), QStringLiteral("呼叫等待中……"));
+        EXPECT_TRUE(w.statusHistory().contains(QStringLiteral("忙音或对方已挂机")));
+        EXPECT_TRUE(w.ToolButton1->isEnabled());
+        EXPECT_TRUE(w.cmdrec->isEnabled());
+        EXPECT_FALSE(w.BusyDetected);
+        const QStringList files = recordings(QStringLiteral("H*D12345.wav"));
+        if (recording) {
+            ASSERT_EQ(files.size(), 1);
+            EXPECT_GE(QFileInfo(QStringLiteral("wavers/") + files[0]).size(), 46 + 3 * 16000);
+        } else {
+            EXPECT_TRUE(files.isEmpty());
+        }
+        m_main.reset();
+    }
+}
+
 } // namespace
 
 namespace {

@@ -6,6 +6,13 @@
 
 #include <QElapsedTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+
 using namespace tollvane::line;
 using namespace tollvane::line::sip;
 using namespace tollvane::line::sip::test;
@@ -230,5 +237,107 @@ TEST_F(SipIncoming, BrokenMessagesAreRefusedAndTheNextCallStillWorks)
         offers += m.kind == LineMessageKind::CallState && m.param1 == CallStateBit::Offering;
     EXPECT_EQ(offers, 1);
 }
+
+TEST_F(SipIncoming, StaticPayloadTypesWithoutRtpmapAreTakenByTheirNumber)
+{
+    startLine({});
+    Sipp sipp;
+    sipp.start(QStringLiteral("uac_static_payloads.xml"),
+               {QStringLiteral("-d"), QStringLiteral("1000"), QStringLiteral("-s"), QStringLiteral("2000"),
+                QStringLiteral("127.0.0.1:%1").arg(ourPort)});
+    ASSERT_TRUE(offered()) << sipp.output().toStdString();
+    ASSERT_TRUE(waitReply(service->answer(call)));
+    ASSERT_GE(waitCallState(CallStateBit::Connected), 0) << sipp.output().toStdString();
+    ASSERT_GE(waitCallState(CallStateBit::Disconnected, 10000), 0) << sipp.output().toStdString();
+    // sipp checked that our answer names PCMU, payload type 0.
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+}
+
+std::atomic<int> g_warnings{0};
+
+void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &)
+{
+    if (type == QtWarningMsg)
+        ++g_warnings;
+}
+
+// Sends `count` datagrams to 127.0.0.1:`port`: every third one an RTP packet of the
+// call's own payload type (from a stranger), the others bytes that are no RTP at all.
+void spray(std::uint16_t port, int count)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    std::uint8_t packet[172] = {};
+    for (int i = 0; i < count; ++i) {
+        for (std::size_t b = 0; b < sizeof packet; ++b)
+            packet[b] = std::uint8_t(i * 31 + b * 7);
+        if (i % 3 == 0) {
+            packet[0] = 0x80; // version 2
+            packet[1] = 0;    // PCMU
+        }
+        ::sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    }
+    ::close(fd);
+}
+
+TEST_F(SipIncoming, JunkSprayedAtTheCallsRtpPortIsDroppedQuietlyAndTheCallerIsStillHeard)
+{
+    SipLineConfig config;
+    const std::uint16_t rtp = freeUdpPort();
+    config.rtpMin = rtp;
+    config.rtpMax = std::uint16_t(rtp + 1);
+    startLine(config);
+    Sipp sipp;
+    std::vector<std::int16_t> said = tone(0, 1.0);
+    append(said, tone(1000, 2.5));
+    sipp.writeAudio(said);
+    sipp.start(QStringLiteral("uac_call.xml"),
+               callArgs(QStringLiteral("From: <sip:100@127.0.0.1>"), QStringLiteral("X-Test: none"), 4000));
+    ASSERT_TRUE(offered()) << sipp.output().toStdString();
+    ASSERT_TRUE(waitReply(service->answer(call)));
+    ASSERT_GE(waitCallState(CallStateBit::Connected), 0) << sipp.output().toStdString();
+    g_warnings = 0;
+    const QtMessageHandler before = qInstallMessageHandler(countWarnings);
+    for (int burst = 0; burst < 10; ++burst) {
+        spray(rtp, 3000);
+        spray(std::uint16_t(rtp + 1), 300); // RTCP beside it
+        pumpUntil([] { return false; }, 100);
+    }
+    ASSERT_GE(waitCallState(CallStateBit::Disconnected, 15000), 0) << sipp.output().toStdString();
+    qInstallMessageHandler(before);
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+    EXPECT_LE(g_warnings.load(), 25) << "33,000 junk packets, a few lines of log";
+    bool heardTone = false;
+    for (std::size_t at = 0; at + 1600 <= recorded.size(); at += 160)
+        if (toneShare(recorded.data() + at, 1600, 1000) > 0.8)
+            heardTone = true;
+    EXPECT_TRUE(heardTone) << recorded.size() << " samples recorded";
+    const std::int64_t dropped = service->drop(call);
+    if (dropped > 0)
+        waitReply(LineResult(dropped));
+    EXPECT_EQ(service->deallocateCall(call), 0);
+}
+
+// Requests the line answers by itself, without a call reaching the application: an
+// offer it cannot take (488 with a Warning saying why) and a PBX's OPTIONS probe (200
+// with what it allows, accepts and the codecs). sipp checks the answers.
+class SipAnswersAlone : public SipIncoming, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(SipAnswersAlone, WithoutTroublingTheApplication)
+{
+    startLine({});
+    Sipp sipp;
+    sipp.start(QString::fromLatin1(GetParam()),
+               {QStringLiteral("-s"), QStringLiteral("2000"), QStringLiteral("127.0.0.1:%1").arg(ourPort)});
+    EXPECT_EQ(sipp.finish(10000), 0) << sipp.output().toStdString();
+    for (const LineMessage &m : messages)
+        EXPECT_FALSE(m.kind == LineMessageKind::CallState && m.param1 == CallStateBit::Offering);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, SipAnswersAlone, ::testing::Values("uac_no_codec.xml", "uac_options.xml"));
 
 } // namespace

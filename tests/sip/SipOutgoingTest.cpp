@@ -1,5 +1,6 @@
 // Our SIP line calls sipp: ringback, answer with our own audio echoed back, early media,
-// busy, and giving up before an answer.
+// busy, and giving up before an answer; for a voice call the program follows by
+// listening, the line's own ringback and busy tone.
 #include "SipPeer.h"
 
 using namespace tollvane::line;
@@ -18,11 +19,25 @@ protected:
         startLine(config);
     }
 
-    bool dial(const QString &number)
+    // A passthrough call reports the SIP call's real progress (ringback, busy, the
+    // answer); `listening` dials a voice call, which the line follows with local tones.
+    bool dial(const QString &number, bool listening = false)
     {
         CallParams params;
+        params.bearerMode = listening ? BearerMode::Voice : BearerMode::Passthrough;
         const LineResult request = service->makeCall(line, &call, number, 0, &params);
         return request > 0 && waitReply(request) && call != 0;
+    }
+
+    // Seconds (from the recording's start) of the 20 ms frames whose main content is
+    // `hz`; an empty list when the tone never came.
+    std::vector<double> toneFrames(double hz) const
+    {
+        std::vector<double> at;
+        for (std::size_t i = 0; i + 160 <= recorded.size(); i += 160)
+            if (toneShare(recorded.data() + i, 160, hz) > 0.5)
+                at.push_back(double(i) / kSampleRate);
+        return at;
     }
 
     // The order in which the call's states were reported.
@@ -130,6 +145,76 @@ TEST_P(SipBusy, FinalBusyAnswerIsReportedAsBusy)
 
 // 486 Busy Here and 600 Busy Everywhere.
 INSTANTIATE_TEST_SUITE_P(Codes, SipBusy, ::testing::Values("uas_busy.xml", "uas_busy_everywhere.xml"));
+
+TEST_F(SipOutgoing, AVoiceCallIsConnectedAtOnceHearsLocalRingbackThenTheFarEnd)
+{
+    Sipp sipp;
+    sipp.start(QStringLiteral("uas_answer.xml"),
+               {QStringLiteral("-rtp_echo"), QStringLiteral("-d"), QStringLiteral("6500")});
+    startTowards(sipp);
+    ASSERT_TRUE(dial(QStringLiteral("0123456"), true));
+    ASSERT_GE(waitCallState(CallStateBit::Connected, 3000), 0) << sipp.output().toStdString();
+    EXPECT_FALSE(reported(CallStateBit::Ringback));
+    // What the program plays before the answer goes nowhere; after it, it comes back.
+    feed(tone(0, 7.0));
+    append(pending, tone(1000, 1.5));
+    pumpUntil([&] { return recorded.size() > std::size_t(9 * kSampleRate); }, 15000);
+    const std::vector<double> ringback = toneFrames(450);
+    ASSERT_FALSE(ringback.empty()) << recorded.size() << " samples";
+    // 1 s on, 4 s off: two bursts in the 6.5 s before the answer, each about a second.
+    int bursts = 0;
+    double burstSeconds = 0;
+    for (std::size_t i = 0; i < ringback.size(); ++i) {
+        if (i == 0 || ringback[i] - ringback[i - 1] > 0.5)
+            ++bursts;
+        burstSeconds += 0.02;
+    }
+    EXPECT_EQ(bursts, 2);
+    EXPECT_NEAR(burstSeconds / bursts, 1.0, 0.1);
+    EXPECT_LT(ringback.back(), 7.0);
+    EXPECT_FALSE(toneFrames(1000).empty()) << "the echo of what we said after the answer";
+    ASSERT_TRUE(waitReply(service->drop(call)));
+    ASSERT_GE(waitCallState(CallStateBit::Idle), 0);
+    EXPECT_EQ(service->deallocateCall(call), 0);
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+}
+
+TEST_F(SipOutgoing, AVoiceCallHearsTheFarEndsEarlyMediaInsteadOfLocalRingback)
+{
+    Sipp sipp;
+    sipp.writeAudio(tone(600, 3.0));
+    sipp.start(QStringLiteral("uas_early_media.xml"), {});
+    startTowards(sipp);
+    ASSERT_TRUE(dial(QStringLiteral("800"), true));
+    ASSERT_GE(waitCallState(CallStateBit::Connected, 3000), 0) << sipp.output().toStdString();
+    pumpUntil([&] { return recorded.size() > std::size_t(3 * kSampleRate); }, 6000);
+    EXPECT_FALSE(toneFrames(600).empty());
+    EXPECT_TRUE(toneFrames(450).empty());
+    ASSERT_TRUE(waitReply(service->drop(call)));
+    ASSERT_GE(waitCallState(CallStateBit::Idle), 0);
+    EXPECT_EQ(service->deallocateCall(call), 0);
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+}
+
+TEST_P(SipBusy, AVoiceCallThatFailsHearsBusyToneUntilTheProgramHangsUp)
+{
+    Sipp sipp;
+    sipp.start(QString::fromLatin1(GetParam()), {});
+    startTowards(sipp);
+    ASSERT_TRUE(dial(QStringLiteral("555"), true));
+    ASSERT_GE(waitCallState(CallStateBit::Connected, 3000), 0) << sipp.output().toStdString();
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+    pumpUntil([&] { return recorded.size() > std::size_t(3 * kSampleRate); }, 6000);
+    // 0.35 s on, 0.35 s off: about half of the frames after the failure carry the tone.
+    const std::vector<double> busy = toneFrames(450);
+    EXPECT_GT(busy.size(), 50u);
+    EXPECT_LT(busy.size(), 100u);
+    EXPECT_FALSE(reported(CallStateBit::Busy));
+    EXPECT_FALSE(reported(CallStateBit::Disconnected));
+    ASSERT_TRUE(waitReply(service->drop(call)));
+    ASSERT_GE(waitCallState(CallStateBit::Idle), 0);
+    EXPECT_EQ(service->deallocateCall(call), 0);
+}
 
 TEST_F(SipOutgoing, TcpCarriesTheSignallingWhenTheLineSaysSo)
 {

@@ -4,6 +4,8 @@ extern "C" {
 #include <spandsp.h>
 }
 
+#include <algorithm>
+
 namespace tollvane::line::sip {
 
 void g711Encode(int payloadType, const std::int16_t *in, std::size_t count, std::uint8_t *out)
@@ -65,6 +67,49 @@ void ToneDetector::feed(const std::int16_t *samples, std::size_t count)
 {
     if (m_state->rx && count)
         dtmf_rx(m_state->rx, samples, static_cast<int>(count));
+}
+
+struct ProgressTone::State {
+    tone_gen_descriptor_t *descriptor = nullptr;
+    tone_gen_state_t *generator = nullptr;
+
+    void release()
+    {
+        if (generator)
+            tone_gen_free(generator);
+        if (descriptor)
+            tone_gen_descriptor_free(descriptor);
+        generator = nullptr;
+        descriptor = nullptr;
+    }
+    ~State() { release(); }
+};
+
+ProgressTone::ProgressTone() : m_state(std::make_unique<State>()) {}
+
+ProgressTone::~ProgressTone() = default;
+
+void ProgressTone::set(ProgressToneKind kind)
+{
+    m_kind = kind;
+    m_state->release();
+    if (kind == ProgressToneKind::None)
+        return;
+    const bool ringback = kind == ProgressToneKind::Ringback;
+    m_state->descriptor = tone_gen_descriptor_init(nullptr, 450, -10, 0, 0, ringback ? 1000 : 350,
+                                                   ringback ? 4000 : 350, 0, 0, true);
+    if (m_state->descriptor)
+        m_state->generator = tone_gen_init(nullptr, m_state->descriptor);
+}
+
+void ProgressTone::fill(std::int16_t *samples, std::size_t count)
+{
+    if (m_kind == ProgressToneKind::None || !m_state->generator) {
+        std::fill_n(samples, count, std::int16_t(0));
+        return;
+    }
+    const int made = tone_gen(m_state->generator, samples, static_cast<int>(count));
+    std::fill(samples + std::max(made, 0), samples + count, std::int16_t(0));
 }
 
 } // namespace tollvane::line::sip

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-// The signal processing of the SIP line: G.711 (RTP payload types 0 and 8) and a
-// touch-tone detector. spandsp stays inside SipDsp.cpp (its headers redefine lrint).
+// The signal processing of the SIP line: G.711 (RTP payload types 0 and 8), a
+// touch-tone detector and the exchange's call-progress tones. spandsp stays inside SipDsp.cpp (its headers redefine lrint).
 namespace tollvane::line::sip {
 
 constexpr int kPayloadPcmu = 0;
@@ -29,6 +29,29 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_state;
+};
+
+// The tones an exchange plays to a caller, as the line hears them: 450 Hz at -10 dBm0,
+// ringback 1 s on / 4 s off, busy 0.35 s on / 0.35 s off. A SIP call carries none of
+// them, so the line makes them itself for the program's own call-progress listening.
+enum class ProgressToneKind { None, Ringback, Busy };
+
+class ProgressTone {
+public:
+    ProgressTone();
+    ~ProgressTone();
+    ProgressTone(const ProgressTone &) = delete;
+    ProgressTone &operator=(const ProgressTone &) = delete;
+    // Starts the tone's cadence afresh (None: silence).
+    void set(ProgressToneKind kind);
+    ProgressToneKind kind() const { return m_kind; }
+    // The next `count` samples of the tone.
+    void fill(std::int16_t *samples, std::size_t count);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    ProgressToneKind m_kind = ProgressToneKind::None;
 };
 
 } // namespace tollvane::line::sip

@@ -2,6 +2,7 @@
 
 #include "line/sip/SdpCheck.h"
 #include "line/sip/SipHeaders.h"
+#include "line/sip/SipLog.h"
 
 #include <QtGlobal>
 
@@ -12,6 +13,9 @@ namespace tollvane::line::sip {
 namespace {
 
 constexpr int kRingPeriodMs = 5000; // like an analogue line: a ring every 5 s
+// An exchange gives up on a caller who does not hang up after a while: so does the busy
+// tone we play for a call that failed before its answer.
+constexpr int kBusyToneMaxMs = 60000;
 constexpr std::uint32_t kOfferedMedia = MediaMode::AutomatedVoice | MediaMode::DataModem;
 
 QByteArray bytes(const pl &p)
@@ -55,7 +59,9 @@ std::uint32_t disconnectModeOf(std::uint16_t code)
 } // namespace
 
 struct SipEngine::Call {
-    enum class Phase { Offering, Accepted, Answering, Dialing, Ringback, Connected, Ended };
+    // BusyTone: a call dialled with local call progress failed before its answer; the
+    // signalling is over but the line plays busy tone until the program hangs up.
+    enum class Phase { Offering, Accepted, Answering, Dialing, Ringback, Connected, BusyTone, Ended };
 
     SipEngine *engine = nullptr;
     ProviderCallId id = 0;
@@ -68,8 +74,10 @@ struct SipEngine::Call {
     bool haveRemote = false;
     bool monitor = false;
     bool ringbackReported = false;
+    bool localProgress = false; // see followsCallByListening()
     int rings = 0;
     tmr ringTimer{};
+    tmr busyTimer{};
     tmr cleanupTimer{};
     std::shared_ptr<CallAudio> audio;
     std::unique_ptr<SipMedia> media;
@@ -77,6 +85,7 @@ struct SipEngine::Call {
     ~Call()
     {
         tmr_cancel(&ringTimer);
+        tmr_cancel(&busyTimer);
         tmr_cancel(&cleanupTimer);
         media.reset();
         mem_deref(sess);
@@ -94,6 +103,7 @@ SipEngine::~SipEngine()
 {
     tmr_cancel(&m_exitTimer);
     m_calls.clear();
+    m_lsnr = static_cast<sip_lsnr *>(mem_deref(m_lsnr));
     m_reg = static_cast<sipreg *>(mem_deref(m_reg));
     if (m_sock) {
         sipsess_close_all(m_sock);
@@ -155,6 +165,9 @@ QString SipEngine::start()
     err = sipsess_listen(&m_sock, m_sip, 32, connectHandler, this);
     if (err)
         return QStringLiteral("cannot take SIP calls");
+    err = sip_listen(&m_lsnr, m_sip, true, requestHandler, this);
+    if (err)
+        return QStringLiteral("cannot answer SIP requests");
 
     if (!m_config.outboundProxy.isEmpty()) {
         m_routeText = m_config.outboundProxy.toUtf8();
@@ -386,47 +399,97 @@ int SipEngine::encodeSdp(Call &call, bool offer, mbuf **desc)
     return sdp_encode(desc, call.sdp, offer);
 }
 
-bool SipEngine::applySdp(Call &call, const sip_msg *msg, bool offer)
+bool SipEngine::applySdp(Call &call, const sip_msg *msg, bool offer, QString *why)
 {
-    if (!hasSdp(msg))
+    QString reason;
+    const auto refused = [&](const QString &text) {
+        throttledWarning(QStringLiteral("SIP line %1: far end's media refused: %2").arg(m_config.name, text).toStdString());
+        if (why)
+            *why = text;
         return false;
+    };
+    if (!hasSdp(msg))
+        return refused(QStringLiteral("no SDP"));
     // The text first: the port range and the address, which libre would take as given.
     const SdpMedia checked = checkSdpAudio(bodyOf(msg));
-    if (!checked.ok) {
-        qWarning("SIP line %s: far end's media refused: %s", qPrintable(m_config.name),
-                 qPrintable(checked.error));
-        return false;
-    }
+    if (!checked.ok)
+        return refused(checked.error);
     const size_t pos = msg->mb->pos;
     const int err = sdp_decode(call.sdp, msg->mb, offer);
     msg->mb->pos = pos;
     if (err)
-        return false;
+        return refused(QStringLiteral("SDP cannot be read"));
     int payload = -1;
     int eventPt = -1;
     // The far end's formats in its order of preference, among those we take.
     const list *formats = sdp_media_format_lst(call.sdpMedia, false);
     for (le *e = formats ? formats->head : nullptr; e; e = e->next) {
         const auto *fmt = static_cast<const sdp_format *>(e->data);
-        if (!fmt || !fmt->name)
+        if (!fmt)
             continue;
-        if (payload < 0 && fmt->sup && (fmt->pt == kPayloadPcmu || fmt->pt == kPayloadPcma) &&
-            fmt->srate == 8000 &&
+        // PCMU (0) and PCMA (8) are static payload types: their number says it all, and
+        // an offer may leave out their rtpmap lines.
+        const bool g711 = (fmt->pt == kPayloadPcmu || fmt->pt == kPayloadPcma) &&
+                          (fmt->name ? fmt->srate == 8000 : fmt->srate == 0 || fmt->srate == 8000);
+        if (payload < 0 && fmt->sup && g711 &&
             std::find(m_config.codecs.begin(), m_config.codecs.end(), fmt->pt) != m_config.codecs.end())
             payload = fmt->pt;
-        if (eventPt < 0 && str_casecmp(fmt->name, telev_rtpfmt) == 0 && fmt->pt >= 96 && fmt->pt <= 127)
+        if (eventPt < 0 && fmt->name && str_casecmp(fmt->name, telev_rtpfmt) == 0 && fmt->pt >= 96 &&
+            fmt->pt <= 127)
             eventPt = fmt->pt;
     }
-    if (payload < 0) {
-        qWarning("SIP line %s: far end offers no G.711 codec we take", qPrintable(m_config.name));
-        return false;
-    }
+    if (payload < 0)
+        return refused(QStringLiteral("no G.711 codec we take (PCMU or PCMA)"));
     sa remote{};
     if (sa_set_str(&remote, checked.address.toLatin1().constData(), checked.port) != 0)
-        return false;
+        return refused(QStringLiteral("connection address is not an IP address"));
     call.media->setRemote(remote, payload, eventPt);
     call.haveRemote = true;
     return true;
+}
+
+void SipEngine::refuseMedia(const sip_msg *msg, const QString &why)
+{
+    // RFC 3261 Warning 305 "Incompatible media format" says why, for the far end's log.
+    char host[64] = "";
+    re_snprintf(host, sizeof host, "%j", &m_laddr);
+    QByteArray text = why.toUtf8();
+    text.replace('"', '\'');
+    sip_treplyf(nullptr, nullptr, m_sip, msg, false, 488, "Not Acceptable Here",
+                "Warning: 305 %s \"%s\"\r\nContent-Length: 0\r\n\r\n", host, text.constData());
+}
+
+// --- requests outside calls
+
+bool SipEngine::requestHandler(const sip_msg *msg, void *arg)
+{
+    if (!msg || pl_strcmp(&msg->met, "OPTIONS") != 0)
+        return false;
+    static_cast<SipEngine *>(arg)->answerOptions(msg);
+    return true;
+}
+
+void SipEngine::answerOptions(const sip_msg *msg)
+{
+    // A PBX's "qualify": we are here, with what we take. The SDP lists our codecs on a
+    // port of 0, as a capability answer does (RFC 3264, section 9).
+    char host[64] = "";
+    re_snprintf(host, sizeof host, "%j", &m_laddr);
+    const char *ip = sa_af(&m_laddr) == AF_INET6 ? "IP6" : "IP4";
+    QByteArray sdp = QByteArray("v=0\r\no=- 0 0 IN ") + ip + ' ' + host + "\r\ns=-\r\nc=IN " + ip + ' ' + host +
+                     "\r\nt=0 0\r\nm=audio 0 RTP/AVP";
+    QByteArray maps;
+    for (int pt : m_config.codecs) {
+        sdp += ' ' + QByteArray::number(pt);
+        maps += "a=rtpmap:" + QByteArray::number(pt) + (pt == kPayloadPcma ? " PCMA/8000\r\n" : " PCMU/8000\r\n");
+    }
+    sdp += " 101\r\n" + maps + "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n";
+    sip_treplyf(nullptr, nullptr, m_sip, msg, false, 200, "OK",
+                "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS, INFO\r\n"
+                "Accept: application/sdp, application/dtmf-relay, application/dtmf\r\n"
+                "Content-Type: application/sdp\r\n"
+                "Content-Length: %d\r\n\r\n%b",
+                int(sdp.size()), sdp.constData(), size_t(sdp.size()));
 }
 
 // --- incoming calls
@@ -467,8 +530,9 @@ void SipEngine::incoming(const sip_msg *msg)
         return;
     }
     if (hasSdp(msg)) {
-        if (!applySdp(*c, msg, true)) {
-            sip_treply(nullptr, m_sip, msg, 488, "Not Acceptable Here");
+        QString why;
+        if (!applySdp(*c, msg, true, &why)) {
+            refuseMedia(msg, why);
             return;
         }
         c->remoteOffered = true;
@@ -540,6 +604,7 @@ void SipEngine::makeCall(const CommandData &data)
     call->incoming = false;
     call->phase = Call::Phase::Dialing;
     call->audio = data.audio;
+    call->localProgress = data.followsByListening;
     const ProviderCallId id = call->id;
     Call *c = call.get();
     m_calls.emplace(id, std::move(call));
@@ -573,7 +638,23 @@ void SipEngine::makeCall(const CommandData &data)
         qWarning("SIP line %s: the call cannot be placed (%s)", qPrintable(m_config.name), strerror(err));
         ended(*c);
         report(*c, CallStateBit::Disconnected, DisconnectMode::Unknown);
+        return;
     }
+    if (c->localProgress) {
+        // Dialling is over: from here the program listens to the line, which carries
+        // what an exchange would play until the far end answers.
+        c->media->startLocal();
+        report(*c, CallStateBit::Connected);
+    }
+}
+
+void SipEngine::busyToneHandler(void *arg)
+{
+    auto *call = static_cast<Call *>(arg);
+    if (call->phase != Call::Phase::BusyTone)
+        return;
+    call->engine->ended(*call);
+    call->engine->report(*call, CallStateBit::Disconnected, DisconnectMode::Normal);
 }
 
 void SipEngine::progressHandler(const sip_msg *msg, void *arg)
@@ -583,16 +664,24 @@ void SipEngine::progressHandler(const sip_msg *msg, void *arg)
         return;
     if (msg->scode == 183 || msg->scode == 180) {
         // Early media: the far end's ringback or announcement plays into the call.
-        if (hasSdp(msg) && call->engine->applySdp(*call, msg, false))
+        const bool early = hasSdp(msg) && call->engine->applySdp(*call, msg, false);
+        if (early)
             call->media->startReceiving();
+        if (call->localProgress) {
+            // Without early media the call hears our own ringback; with it, the far end.
+            if (early)
+                call->media->setTone(ProgressToneKind::None);
+            else if (msg->scode == 180 && !call->media->receiving())
+                call->media->setTone(ProgressToneKind::Ringback);
+        }
         if (msg->scode == 180 || call->haveRemote) {
             call->phase = Call::Phase::Ringback;
-            if (!call->ringbackReported) {
+            if (!call->ringbackReported && !call->localProgress) {
                 call->ringbackReported = true;
                 call->engine->report(*call, CallStateBit::Ringback);
             }
         }
-    } else if (msg->scode > 100 && call->phase == Call::Phase::Dialing) {
+    } else if (msg->scode > 100 && call->phase == Call::Phase::Dialing && !call->localProgress) {
         call->engine->report(*call, CallStateBit::Proceeding);
     }
 }
@@ -628,7 +717,10 @@ void SipEngine::establishedHandler(const sip_msg *, void *arg)
     call->phase = Call::Phase::Connected;
     call->media->setDigitDetection(call->monitor);
     call->media->startSending();
-    call->engine->report(*call, CallStateBit::Connected);
+    // A call followed by listening was reported connected when it was dialled; the
+    // far end's voice tells the program it answered.
+    if (!call->localProgress)
+        call->engine->report(*call, CallStateBit::Connected);
 }
 
 void SipEngine::infoHandler(struct sip *sip, const sip_msg *msg, void *arg)
@@ -650,9 +742,20 @@ void SipEngine::closeHandler(int err, const sip_msg *msg, void *arg)
     if (call->phase == Call::Phase::Ended)
         return;
     const bool wasConnected = call->phase == Call::Phase::Connected;
-    self->ended(*call);
     // The session is done; libre still holds it while this runs, so it goes later.
     tmr_start(&call->cleanupTimer, 0, cleanupHandler, call);
+    if (call->localProgress && !wasConnected) {
+        // Busy, refused, unreachable or unanswered: as an exchange would, the line
+        // plays busy tone, which the program hears and hangs up on.
+        if (msg && msg->scode >= 300)
+            qWarning("SIP line %s: the call failed (%u %.*s)", qPrintable(self->m_config.name), msg->scode,
+                     static_cast<int>(msg->reason.l), msg->reason.p);
+        call->phase = Call::Phase::BusyTone;
+        call->media->setTone(ProgressToneKind::Busy);
+        tmr_start(&call->busyTimer, kBusyToneMaxMs, busyToneHandler, call);
+        return;
+    }
+    self->ended(*call);
     if (!call->incoming && !wasConnected && msg && msg->scode >= 300) {
         if (msg->scode == 486 || msg->scode == 600)
             self->report(*call, CallStateBit::Busy);
@@ -693,6 +796,7 @@ void SipEngine::ended(Call &call)
 {
     call.phase = Call::Phase::Ended;
     tmr_cancel(&call.ringTimer);
+    tmr_cancel(&call.busyTimer);
     mediaDone(call);
     if (call.audio) {
         // Nothing more will move: wave devices hand back what they hold.

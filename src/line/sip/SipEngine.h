@@ -48,7 +48,18 @@ struct CommandData {
     QString dialString;
     std::uint32_t value = 0;
     std::shared_ptr<CallAudio> audio;
+    bool followsByListening = false; // MakeCall: see followsCallByListening()
 };
+
+// A voice call the program dials with Dial follows the call by listening to the line
+// (ringback, busy, the answer), as it does on an analogue line: the SIP line reports
+// such a call connected as soon as the INVITE is out and plays the exchange's tones
+// into it until the far end answers. Passthrough and fax calls keep the real call
+// result, which their engine needs: connected only at 200 OK, a failure as a failure.
+inline bool followsCallByListening(const CallParams &params)
+{
+    return params.bearerMode == BearerMode::Voice && (params.mediaMode & MediaMode::AutomatedVoice) != 0;
+}
 
 class SipEngine {
 public:
@@ -83,8 +94,12 @@ private:
     static void closeHandler(int err, const sip_msg *msg, void *arg);
     static void ringHandler(void *arg);
     static void cleanupHandler(void *arg);
+    static void busyToneHandler(void *arg);
+    static bool requestHandler(const sip_msg *msg, void *arg);
 
     void incoming(const sip_msg *msg);
+    void answerOptions(const sip_msg *msg);
+    void refuseMedia(const sip_msg *msg, const QString &why);
     void makeCall(const CommandData &data);
     void answer(Call &call);
     void drop(Call &call);
@@ -96,7 +111,8 @@ private:
 
     // SDP: a session for the call with our formats, the far end's SDP applied to it.
     int newSdp(Call &call);
-    bool applySdp(Call &call, const sip_msg *msg, bool offer);
+    // False with the reason in `why` (for the log and a 488's Warning).
+    bool applySdp(Call &call, const sip_msg *msg, bool offer, QString *why = nullptr);
     int encodeSdp(Call &call, bool offer, mbuf **desc);
     QString uriFor(const QString &user, const QString &host) const;
 
@@ -107,6 +123,7 @@ private:
     dnsc *m_dnsc = nullptr;
     struct sip *m_sip = nullptr;
     sipsess_sock *m_sock = nullptr;
+    sip_lsnr *m_lsnr = nullptr;
     sipreg *m_reg = nullptr;
     mqueue *m_queue = nullptr;
     tmr m_exitTimer{};

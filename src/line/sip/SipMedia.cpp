@@ -1,5 +1,7 @@
 #include "line/sip/SipMedia.h"
 
+#include "line/sip/SipLog.h"
+
 #include <ctime>
 
 namespace tollvane::line::sip {
@@ -9,6 +11,8 @@ namespace {
 constexpr int kFrameMs = 20;
 // After a stall this long the clock starts afresh instead of racing to catch up.
 constexpr auto kResync = std::chrono::milliseconds(200);
+// Packets in sequence from one source before it is taken for the far end behind a NAT.
+constexpr int kLatchRun = 4;
 
 std::int64_t threadCpuNs()
 {
@@ -63,7 +67,13 @@ std::uint16_t SipMedia::localPort() const
 
 void SipMedia::setRemote(const sa &remote, int payloadType, int eventPt)
 {
-    m_remote = remote;
+    // A new SDP (a re-INVITE moving the media) is believed again until RTP says otherwise.
+    if (!m_haveRemote || !sa_cmp(&m_sdpRemote, &remote, SA_ALL)) {
+        m_remote = remote;
+        m_sdpRemote = remote;
+        m_latched = false;
+        m_learning = false;
+    }
     m_haveRemote = true;
     m_pt = payloadType;
     m_eventPt = eventPt;
@@ -72,6 +82,23 @@ void SipMedia::setRemote(const sa &remote, int payloadType, int eventPt)
 void SipMedia::startReceiving()
 {
     m_receiving = true;
+    startClock();
+}
+
+void SipMedia::startLocal()
+{
+    m_local = true;
+    startClock();
+}
+
+void SipMedia::setTone(ProgressToneKind kind)
+{
+    if (kind != m_tone.kind())
+        m_tone.set(kind);
+}
+
+void SipMedia::startClock()
+{
     if (!m_running) {
         m_running = true;
         m_start = Clock::now();
@@ -84,6 +111,7 @@ void SipMedia::startReceiving()
 void SipMedia::startSending()
 {
     startReceiving();
+    m_tone.set(ProgressToneKind::None);
     m_sending = true;
 }
 
@@ -94,14 +122,56 @@ void SipMedia::stop()
         m_timing.seconds += std::chrono::duration<double>(Clock::now() - m_start).count();
     }
     m_running = false;
-    m_receiving = m_sending = false;
+    m_receiving = m_sending = m_local = false;
     tmr_cancel(&m_tmr);
 }
 
-void SipMedia::rtpHandler(const sa *, const rtp_header *hdr, mbuf *mb, void *arg)
+void SipMedia::rtpHandler(const sa *src, const rtp_header *hdr, mbuf *mb, void *arg)
 {
-    if (hdr && mb)
-        static_cast<SipMedia *>(arg)->received(*hdr, mb);
+    auto *self = static_cast<SipMedia *>(arg);
+    if (!src || !hdr || !mb)
+        return;
+    if (!self->fromFarEnd(*src, *hdr)) {
+        // Counted, and mentioned now and then: a spray of junk must not flood the log.
+        if (self->m_stray++ % 1000 == 0)
+            throttledWarning("SIP line: RTP from another source than the far end's dropped (" +
+                             std::to_string(self->m_stray) + " so far)");
+        return;
+    }
+    self->received(*hdr, mb);
+}
+
+bool SipMedia::fromFarEnd(const sa &src, const rtp_header &hdr)
+{
+    if (!m_haveRemote)
+        return false;
+    if (sa_cmp(&src, &m_sdpRemote, SA_ALL)) {
+        // Where the SDP said: always the far end (also after a latch elsewhere).
+        m_remote = src;
+        m_latched = true;
+        return true;
+    }
+    if (m_latched)
+        return sa_cmp(&src, &m_remote, SA_ALL);
+    // The far end behind a NAT speaks from another address than its SDP names. A
+    // source is taken for it once it has sent a few packets in sequence in our formats,
+    // which a spray of junk does not do; replies go there from then on.
+    const bool ours = hdr.pt == m_pt || (m_eventPt >= 0 && hdr.pt == m_eventPt);
+    if (!ours)
+        return false;
+    if (!m_learning || !sa_cmp(&src, &m_candidate, SA_ALL) || hdr.seq != std::uint16_t(m_candidateSeq + 1)) {
+        m_learning = true;
+        m_candidate = src;
+        m_candidateSeq = hdr.seq;
+        m_candidateRun = 1;
+        return false;
+    }
+    m_candidateSeq = hdr.seq;
+    if (++m_candidateRun < kLatchRun)
+        return false;
+    m_remote = src;
+    m_latched = true;
+    return true;
 }
 
 void SipMedia::received(const rtp_header &hdr, mbuf *mb)
@@ -193,9 +263,9 @@ void SipMedia::tick()
 {
     if (!m_running)
         return;
-    if (m_receiving)
+    if (m_receiving || m_local)
         playOut();
-    if (m_sending)
+    if (m_sending || m_local)
         sendOne();
     m_audio->wakeConsumer();
     schedule();
@@ -204,10 +274,16 @@ void SipMedia::tick()
 void SipMedia::playOut()
 {
     AudioFrame frame{};
-    if (!m_jitter.get(frame))
-        frame.fill(0);
-    if (m_detectInBand && !m_eventsSeen)
-        m_heardTones.feed(frame.data(), frame.size());
+    if (m_tone.kind() != ProgressToneKind::None) {
+        AudioFrame unheard{};
+        m_jitter.get(unheard); // what the far end sends meanwhile is not heard later
+        m_tone.fill(frame.data(), frame.size());
+    } else {
+        if (!m_receiving || !m_jitter.get(frame))
+            frame.fill(0);
+        if (m_detectInBand && !m_eventsSeen)
+            m_heardTones.feed(frame.data(), frame.size());
+    }
     // A full queue means nobody records: the frame is dropped, as on a real line.
     if (m_audio->fromLine.push(frame))
         m_audio->framesReceived.fetch_add(1, std::memory_order_relaxed);
@@ -218,14 +294,15 @@ void SipMedia::sendOne()
     AudioFrame frame{};
     if (m_audio->toLine.pop(frame)) {
         m_audio->framesSent.fetch_add(1, std::memory_order_relaxed);
-        m_sentTones.feed(frame.data(), frame.size());
+        if (m_sending)
+            m_sentTones.feed(frame.data(), frame.size());
     } else {
         frame.fill(0); // nothing to say: silence keeps the stream (and NAT bindings) alive
     }
     const std::uint32_t ts = m_ts;
     m_ts += kFrameSamples;
-    if (!m_haveRemote || !m_rtp)
-        return;
+    if (!m_sending || !m_haveRemote || !m_rtp)
+        return; // before the answer, what the program plays goes nowhere
 
     mbuf *mb = mbuf_alloc(RTP_HEADER_SIZE + kFrameSamples);
     if (!mb)

@@ -16,6 +16,11 @@
 // ways, RFC 4733 telephone events both ways, in-band digits heard, and a 20 ms clock
 // that plays one received frame into the call's CallAudio and sends one RTP packet per
 // tick. The clock keeps absolute deadlines, so timer lateness never accumulates.
+//
+// RTP is taken from one source only: the address the far end's SDP names, or, when
+// its packets come from elsewhere (the far end behind a NAT), a source that sends a few
+// packets in sequence in our payload types; from then on we send there too (symmetric
+// RTP). Packets from anyone else are dropped and counted.
 namespace tollvane::line::sip {
 
 // Timing of what a call sent, for the report and the benchmark.
@@ -45,6 +50,14 @@ public:
     void startReceiving();
     // And we send (the call is connected).
     void startSending();
+    // The clock runs before the far end has answered: what the program plays into the
+    // call is taken (and thrown away until we send), and the call hears the progress
+    // tone, or early media once startReceiving() has been called.
+    void startLocal();
+    // A call-progress tone heard in place of the far end's audio (None: its audio).
+    void setTone(ProgressToneKind kind);
+    ProgressToneKind tone() const { return m_tone.kind(); }
+    bool receiving() const { return m_receiving; }
     void stop();
     // In-band digits of the received audio are reported while on (the application
     // monitors digits). Once the far end sent an RFC 4733 event, in-band detection is
@@ -52,10 +65,16 @@ public:
     void setDigitDetection(bool on) { m_detectInBand = on; }
 
     MediaTiming timing() const { return m_timing; }
+    // Packets dropped because they came from another source than the far end's.
+    std::uint64_t strayPackets() const { return m_stray; }
+    // Where we send to (after latching: where the far end's RTP comes from).
+    const sa &remote() const { return m_remote; }
 
 private:
     static void rtpHandler(const sa *src, const rtp_header *hdr, mbuf *mb, void *arg);
     static void tickHandler(void *arg);
+    bool fromFarEnd(const sa &src, const rtp_header &hdr);
+    void startClock();
     void received(const rtp_header &hdr, mbuf *mb);
     void tick();
     void playOut();
@@ -74,6 +93,15 @@ private:
     int m_eventPt = -1;
     bool m_receiving = false;
     bool m_sending = false;
+    bool m_local = false;
+    ProgressTone m_tone;
+    sa m_sdpRemote{};      // what the SDP said
+    bool m_latched = false; // m_remote is where the far end's RTP comes from
+    bool m_learning = false; // a source other than the SDP's is being watched
+    sa m_candidate{};
+    std::uint16_t m_candidateSeq = 0;
+    int m_candidateRun = 0;
+    std::uint64_t m_stray = 0;
     bool m_detectInBand = false;
     bool m_eventsSeen = false;
 

@@ -1,5 +1,7 @@
 #include "line/sip/SipProvider.h"
 
+#include "line/sip/SipLog.h"
+
 #include <QtGlobal>
 
 #include <chrono>
@@ -12,7 +14,10 @@ namespace {
 void initLibre()
 {
     static std::once_flag once;
-    std::call_once(once, [] { libre_init(); });
+    std::call_once(once, [] {
+        libre_init();
+        routeLibreDiagnostics();
+    });
 }
 
 } // namespace
@@ -119,7 +124,7 @@ void SipProvider::closeLine(int line)
         m_shared.lineOpen.store(false);
 }
 
-std::int64_t SipProvider::makeCall(int line, const QString &dialString, const CallParams &)
+std::int64_t SipProvider::makeCall(int line, const QString &dialString, const CallParams &params)
 {
     if (line != 0)
         return ServiceError::BadDeviceId;
@@ -136,6 +141,7 @@ std::int64_t SipProvider::makeCall(int line, const QString &dialString, const Ca
     data.call = m_shared.nextId.fetch_add(1);
     data.dialString = dialString;
     data.audio = std::make_shared<CallAudio>();
+    data.followsByListening = followsCallByListening(params);
     {
         std::lock_guard lock(m_shared.mutex);
         for (const auto &[id, audio] : m_shared.calls)
