@@ -6,7 +6,8 @@
 #include <memory>
 
 // The signal processing of the SIP line: G.711 (RTP payload types 0 and 8), a
-// touch-tone detector and the exchange's call-progress tones. spandsp stays inside SipDsp.cpp (its headers redefine lrint).
+// touch-tone detector and the exchange's call-progress tones. spandsp stays inside SipDsp.cpp (its headers
+// redefine lrint).
 namespace tollvane::line::sip {
 
 constexpr int kPayloadPcmu = 0;

@@ -403,7 +403,9 @@ bool SipEngine::applySdp(Call &call, const sip_msg *msg, bool offer, QString *wh
 {
     QString reason;
     const auto refused = [&](const QString &text) {
-        throttledWarning(QStringLiteral("SIP line %1: far end's media refused: %2").arg(m_config.name, text).toStdString());
+        throttledWarning(QStringLiteral("SIP line %1: far end's media refused: %2")
+                             .arg(m_config.name, text)
+                             .toStdString());
         if (why)
             *why = text;
         return false;
@@ -476,12 +478,13 @@ void SipEngine::answerOptions(const sip_msg *msg)
     char host[64] = "";
     re_snprintf(host, sizeof host, "%j", &m_laddr);
     const char *ip = sa_af(&m_laddr) == AF_INET6 ? "IP6" : "IP4";
-    QByteArray sdp = QByteArray("v=0\r\no=- 0 0 IN ") + ip + ' ' + host + "\r\ns=-\r\nc=IN " + ip + ' ' + host +
-                     "\r\nt=0 0\r\nm=audio 0 RTP/AVP";
+    QByteArray sdp = QByteArray("v=0\r\no=- 0 0 IN ") + ip + ' ' + host + "\r\ns=-\r\nc=IN " + ip + ' ' +
+                     host + "\r\nt=0 0\r\nm=audio 0 RTP/AVP";
     QByteArray maps;
     for (int pt : m_config.codecs) {
         sdp += ' ' + QByteArray::number(pt);
-        maps += "a=rtpmap:" + QByteArray::number(pt) + (pt == kPayloadPcma ? " PCMA/8000\r\n" : " PCMU/8000\r\n");
+        maps +=
+            "a=rtpmap:" + QByteArray::number(pt) + (pt == kPayloadPcma ? " PCMA/8000\r\n" : " PCMU/8000\r\n");
     }
     sdp += " 101\r\n" + maps + "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n";
     sip_treplyf(nullptr, nullptr, m_sip, msg, false, 200, "OK",

@@ -95,8 +95,8 @@ private:
     bool m_sending = false;
     bool m_local = false;
     ProgressTone m_tone;
-    sa m_sdpRemote{};      // what the SDP said
-    bool m_latched = false; // m_remote is where the far end's RTP comes from
+    sa m_sdpRemote{};        // what the SDP said
+    bool m_latched = false;  // m_remote is where the far end's RTP comes from
     bool m_learning = false; // a source other than the SDP's is being watched
     sa m_candidate{};
     std::uint16_t m_candidateSeq = 0;
