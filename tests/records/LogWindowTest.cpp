@@ -5,8 +5,11 @@
 #include "records/WorkFolder.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tollvane;
 using namespace tollvane::records;
@@ -20,6 +23,11 @@ QByteArray fileOf(const QStringList &lines)
     for (const QString &line : lines)
         bytes += gbk::encode(line) + "\r\n";
     return bytes;
+}
+
+void select(LogWindow &window, int row)
+{
+    window.ListBox1->selectionModel()->select(window.lineModel->index(row), QItemSelectionModel::Select);
 }
 
 class LogWindowTest : public ::testing::Test {
@@ -64,10 +72,13 @@ TEST_F(LogWindowTest, ListIsSortedByTextNotByTime)
 
 TEST_F(LogWindowTest, MissingFileShowsEmptyList)
 {
+    WorkFolder::write(kOutgoingLogFile, fileOf({"stale"}));
     Toutlogfrm window;
-    window.ListBox1->addItem(QStringLiteral("stale"));
     window.show();
-    EXPECT_EQ(window.ListBox1->count(), 0);
+    window.hide();
+    QFile::remove(kOutgoingLogFile);
+    window.show();
+    EXPECT_EQ(window.lineModel->rowCount(), 0);
 }
 
 TEST_F(LogWindowTest, EachShowTakesAFreshSnapshot)
@@ -97,8 +108,8 @@ TEST_F(LogWindowTest, DeleteChangesTheFileOnlyWhenSaved)
     window.DeleteClick();
     EXPECT_EQ(window.lines(), (QStringList{"a", "b", "c"}));
 
-    window.ListBox1->item(0)->setSelected(true);
-    window.ListBox1->item(2)->setSelected(true);
+    select(window, 0);
+    select(window, 2);
     window.DeleteClick();
     EXPECT_EQ(window.lines(), QStringList{"b"});
     EXPECT_EQ(WorkFolder::read(kOutgoingLogFile), original);
@@ -123,11 +134,40 @@ TEST_F(LogWindowTest, SelectAllThenDeleteAndSaveLeavesAnEmptyFile)
     Tlogfrm window;
     window.show();
     window.selectAllItem->trigger();
-    EXPECT_EQ(window.ListBox1->selectedItems().size(), 3);
+    EXPECT_EQ(window.ListBox1->selectionModel()->selectedRows().size(), 3);
     window.deleteItem->trigger();
     window.saveItem->trigger();
     EXPECT_TRUE(QFile::exists(kIncomingLogFile));
     EXPECT_TRUE(WorkFolder::read(kIncomingLogFile).isEmpty());
+}
+
+TEST_F(LogWindowTest, LargeLogLoadsWhileEventsGoOnAndTheMenuWaits)
+{
+    QStringList file;
+    for (int i = 0; i < 60000; ++i)
+        file << QStringLiteral("[2026-%1-%2 9:00:00]-[张三]-[%3]").arg(i % 12 + 1).arg(i % 28 + 1).arg(i);
+    const QByteArray bytes = fileOf(file);
+    ASSERT_GT(bytes.size(), 2 * 1024 * 1024);
+    WorkFolder::write(kIncomingLogFile, bytes);
+    Tlogfrm window;
+    // Stands for a call event arriving while the log loads: it is handled, and a save
+    // asked for meanwhile leaves the file alone.
+    bool handled = false;
+    bool wasLoading = false;
+    QTimer::singleShot(0, [&] {
+        handled = true;
+        wasLoading = window.loading();
+        window.saveItem->trigger();
+        window.deleteItem->trigger();
+    });
+    window.show();
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(wasLoading);
+    EXPECT_FALSE(window.loading());
+    EXPECT_TRUE(window.ListBox1->isEnabled());
+    EXPECT_EQ(WorkFolder::read(kIncomingLogFile), bytes);
+    std::sort(file.begin(), file.end());
+    EXPECT_EQ(window.lines(), file);
 }
 
 TEST_F(LogWindowTest, RightButtonOpensThePopupMenu)

@@ -1,12 +1,19 @@
 #pragma once
 
-#include <QListWidget>
+#include "records/LogLinesModel.h"
+
+#include <QListView>
 #include <QMenu>
 #include <QWidget>
+
+#include <cstdint>
 
 // A call log window: the log's lines, sorted by text, in a multi-selection list
 // with a pop-up menu to select all, delete from the list, save the list over the
 // file and close. The list is a snapshot taken each time the window is shown.
+// A large log is read on other threads while the window waits processing events, so
+// calls are still answered meanwhile; the list stays disabled and the menu does
+// nothing until the snapshot is in.
 namespace tollvane::records {
 
 class LogWindow : public QWidget {
@@ -16,7 +23,8 @@ public:
 
     const QString &fileName() const { return m_fileName; }
 
-    QListWidget *ListBox1;
+    QListView *ListBox1;
+    LogLinesModel *lineModel;
     QMenu *logpop;
     QAction *selectAllItem;
     QAction *deleteItem;
@@ -32,6 +40,8 @@ public:
 
     // The list's lines in display order.
     QStringList lines() const;
+    // True while a show is reading the file.
+    bool loading() const { return m_loading; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -39,6 +49,8 @@ protected:
 
 private:
     QString m_fileName;
+    std::uint64_t m_shows = 0; // a show superseded by a later one drops its snapshot
+    bool m_loading = false;
 };
 
 // "来电日志信息": the incoming log "phoneset.rz".
