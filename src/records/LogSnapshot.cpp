@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -18,7 +19,7 @@ namespace {
 // Below this a file is read, decoded and sorted by one thread: starting more costs
 // more than they save.
 constexpr qint64 kBytesPerThread = 1 << 20;
-constexpr qint64 kReadPiece = 1 << 20;
+constexpr qint64 kReadPiece = 64 << 10;
 
 [[noreturn]] void raise(const QFile &file)
 {
@@ -64,107 +65,53 @@ qint64 lineStartFrom(QFile &file, qint64 from, qint64 fileSize)
     return fileSize;
 }
 
-// The lines of one stretch of the file, converted to UTF-8 into a block of their own.
+// Calls visit(begin, end) for each line of the text [begin, end): lines end at CR LF,
+// a lone CR or a lone LF; a last line without a line end counts, a final line end
+// opens no empty line.
+template <typename Visit> void splitLines(const char *begin, const char *end, Visit visit)
+{
+    const char *lineStart = begin;
+    for (const char *p = begin; p < end; ++p) {
+        const char c = *p;
+        if (c != '\r' && c != '\n')
+            continue;
+        visit(lineStart, p);
+        if (c == '\r' && p + 1 < end && p[1] == '\n')
+            ++p;
+        lineStart = p + 1;
+    }
+    if (lineStart < end)
+        visit(lineStart, end);
+}
+
+// One stretch of the file, converted to UTF-8 into a block of its own.
 struct Stretch {
     std::unique_ptr<char[]> block;
-    std::vector<LogSnapshot::Line> lines;
+    qsizetype used = 0;         // bytes of the block holding text
+    qsizetype lines = 0;        // how many lines the text holds
+    qsizetype shared = 0;       // bytes all its lines share with its first line
     bool supplementary = false; // some line holds a character beyond U+FFFF
     std::exception_ptr error;
 };
 
-class StretchReader {
-public:
-    StretchReader(Stretch &out, qint64 size) : m_out(out)
-    {
-        // Every GB18030 byte becomes at most three UTF-8 bytes. The block is only
-        // reserved that large: pages never written are never given memory.
-        m_out.block.reset(new char[static_cast<std::size_t>(size * 3 + 16)]);
-        m_write = m_out.block.get();
-    }
-
-    void feed(const char *data, qsizetype size)
-    {
-        qsizetype i = 0;
-        if (m_skipLineFeed) {
-            m_skipLineFeed = false;
-            if (size > 0 && data[0] == '\n')
-                i = 1;
-        }
-        qsizetype start = i;
-        for (; i < size; ++i) {
-            const char c = data[i];
-            if (c != '\r' && c != '\n')
-                continue;
-            emitLine(data + start, i - start);
-            if (c == '\r') {
-                if (i + 1 == size)
-                    m_skipLineFeed = true; // its LF, if any, opens the next read
-                else if (data[i + 1] == '\n')
-                    ++i;
-            }
-            start = i + 1;
-        }
-        if (start < size)
-            m_partial.append(data + start, size - start);
-    }
-
-    // The stretch ended: a last line without a line end is a line too.
-    void finish()
-    {
-        if (!m_partial.isEmpty())
-            emitLine(nullptr, 0);
-    }
-
-private:
-    void emitLine(const char *data, qsizetype size)
-    {
-        if (!m_partial.isEmpty()) {
-            m_partial.append(data, size);
-            const QByteArray whole = std::exchange(m_partial, QByteArray());
-            append(whole.constData(), whole.size());
-            return;
-        }
-        append(data, size);
-    }
-
-    void append(const char *data, qsizetype size)
-    {
-        char *const begin = m_write;
-        if (isAscii(data, size)) {
-            if (size > 0)
-                std::memcpy(m_write, data, static_cast<std::size_t>(size));
-            m_write += size;
-        } else {
-            // One converter for the whole stretch, reset per line, so every line is read
-            // as if on its own, as the writers wrote it.
-            m_decoder.resetState();
-            const QByteArray utf8 = QString(m_decoder.decode(QByteArrayView(data, size))).toUtf8();
-            std::memcpy(m_write, utf8.constData(), static_cast<std::size_t>(utf8.size()));
-            m_write += utf8.size();
-            for (const char b : utf8)
-                if (static_cast<unsigned char>(b) >= 0xF0)
-                    m_out.supplementary = true;
-        }
-        m_out.lines.push_back({begin, m_write - begin});
-    }
-
-    Stretch &m_out;
-    char *m_write;
-    QByteArray m_partial;        // the start of a line cut by the end of a read
-    bool m_skipLineFeed = false; // the last read ended in CR: a LF next is its partner
-    QStringDecoder m_decoder{"GB18030"};
-};
-
-// Reads [begin, end) of `fileName`, which starts and ends at line boundaries.
+// Reads [begin, end) of `fileName`, which starts and ends at line boundaries. The
+// stretch is decoded a piece at a time by one converter, so a character cut by the
+// end of a piece is completed by the next; CR and LF are never part of a GB18030
+// character, so the lines are found in the decoded text.
 void readStretch(const QString &fileName, qint64 begin, qint64 end, Stretch &out)
 {
     try {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(begin))
             raise(file);
-        StretchReader reader(out, end - begin);
-        std::vector<char> piece(
-            static_cast<std::size_t>(std::min(kReadPiece, std::max<qint64>(end - begin, 1))));
+        const qint64 size = end - begin;
+        // Every GB18030 byte becomes at most three UTF-8 bytes. The block is only
+        // reserved that large: pages never written are never given memory.
+        out.block.reset(new char[static_cast<std::size_t>(size * 3 + 16)]);
+        char *write = out.block.get();
+        bool holdsStart = false;
+        QStringDecoder decoder("GB18030");
+        std::vector<char> piece(static_cast<std::size_t>(std::min(kReadPiece, std::max<qint64>(size, 1))));
         for (qint64 at = begin; at < end;) {
             const qint64 want = std::min<qint64>(static_cast<qint64>(piece.size()), end - at);
             const qint64 got = file.read(piece.data(), want);
@@ -172,10 +119,47 @@ void readStretch(const QString &fileName, qint64 begin, qint64 end, Stretch &out
                 raise(file);
             if (got == 0)
                 break; // the file shrank meanwhile: keep what was there
-            reader.feed(piece.data(), got);
             at += got;
+            // ASCII goes through as it is, unless the converter still holds the start
+            // of a character from the piece before (a lead byte among its last three).
+            const bool settled = !holdsStart;
+            holdsStart = got < 2 || !isAscii(piece.data() + got - 2, 2);
+            if (settled && isAscii(piece.data(), got)) {
+                std::memcpy(write, piece.data(), static_cast<std::size_t>(got));
+                write += got;
+                continue;
+            }
+            const QString decoded = decoder.decode(QByteArrayView(piece.data(), got));
+            for (const QChar c : decoded)
+                if (c.isHighSurrogate())
+                    out.supplementary = true;
+            const QByteArray utf8 = decoded.toUtf8();
+            std::memcpy(write, utf8.constData(), static_cast<std::size_t>(utf8.size()));
+            write += utf8.size();
         }
-        reader.finish();
+        if (holdsStart) {
+            // A character cut short by the end of the file shows as U+FFFD, as one cut
+            // by a line end does: a line end makes the converter give up what it holds.
+            QByteArray rest = QString(decoder.decode(QByteArrayView("\n", 1))).toUtf8();
+            rest.chop(1);
+            std::memcpy(write, rest.constData(), static_cast<std::size_t>(rest.size()));
+            write += rest.size();
+        }
+        out.used = write - out.block.get();
+        const char *first = nullptr;
+        splitLines(out.block.get(), write, [&](const char *from, const char *to) {
+            ++out.lines;
+            if (!first) {
+                first = from;
+                out.shared = to - from;
+                return;
+            }
+            const qsizetype n = std::min<qsizetype>(out.shared, to - from);
+            qsizetype i = 0;
+            while (i < n && from[i] == first[i])
+                ++i;
+            out.shared = i;
+        });
     } catch (...) {
         out.error = std::current_exception();
     }
@@ -204,35 +188,42 @@ template <bool Supplementary> bool lineLess(const LogSnapshot::Line &a, const Lo
     }
 }
 
-template <typename Less>
-void sortRuns(std::vector<LogSnapshot::Line> &lines, std::vector<qsizetype> runs, Less less)
+// The eight bytes after the `skip` bytes every line shares, big-endian, so that
+// comparing keys compares those bytes; a line shorter than that is padded with zeros
+// (and equal keys fall back to the whole lines).
+quint64 keyOf(const char *data, qsizetype size, qsizetype skip)
 {
-    // `runs` are the starts of sorted runs plus the end; merge them pairwise, each
-    // round's merges side by side.
-    std::vector<LogSnapshot::Line> other(lines.size());
-    auto *from = &lines;
-    auto *to = &other;
-    while (runs.size() > 2) {
-        std::vector<qsizetype> next;
-        std::vector<std::thread> merges;
-        for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
-            const qsizetype a = runs[r];
-            const qsizetype b = runs[r + 1];
-            const qsizetype c = r + 2 < runs.size() ? runs[r + 2] : b;
-            next.push_back(a);
-            merges.emplace_back([=] {
-                std::merge(from->begin() + a, from->begin() + b, from->begin() + b, from->begin() + c,
-                           to->begin() + a, less);
-            });
-        }
-        next.push_back(runs.back());
-        for (std::thread &t : merges)
-            t.join();
-        runs = std::move(next);
-        std::swap(from, to);
+    quint64 key = 0;
+    for (qsizetype i = 0; i < 8; ++i) {
+        const qsizetype at = skip + i;
+        key = key << 8 | (at < size ? static_cast<unsigned char>(data[at]) : 0u);
     }
-    if (from != &lines)
-        lines.swap(other);
+    return key;
+}
+
+// std::sort, the first `depth` levels of partitioning shared out among threads.
+template <typename Less>
+void sortBeside(LogSnapshot::Line *begin, LogSnapshot::Line *end, int depth, Less less)
+{
+    if (depth == 0 || end - begin < 32768) {
+        std::sort(begin, end, less);
+        return;
+    }
+    // The median of a spread-out sample as the pivot.
+    std::array<LogSnapshot::Line, 31> sample;
+    const qsizetype step = (end - begin) / static_cast<qsizetype>(sample.size());
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        sample[i] = begin[static_cast<qsizetype>(i) * step];
+    std::nth_element(sample.begin(), sample.begin() + 15, sample.end(), less);
+    const LogSnapshot::Line pivot = sample[15];
+    LogSnapshot::Line *middle =
+        std::partition(begin, end, [&](const LogSnapshot::Line &x) { return less(x, pivot); });
+    // Lines equal to the pivot are in place already.
+    LogSnapshot::Line *above =
+        std::partition(middle, end, [&](const LogSnapshot::Line &x) { return !less(pivot, x); });
+    std::thread lower(sortBeside<Less>, begin, middle, depth - 1, less);
+    sortBeside(above, end, depth - 1, less);
+    lower.join();
 }
 
 } // namespace
@@ -266,48 +257,70 @@ LogSnapshot LogSnapshot::load(const QString &fileName)
     file.close();
 
     std::vector<Stretch> stretches(bounds.size() - 1);
-    {
-        std::vector<std::thread> readers;
+    const auto eachStretch = [&](auto work) {
+        std::vector<std::thread> others;
         for (std::size_t k = 1; k < stretches.size(); ++k)
-            readers.emplace_back(readStretch, fileName, bounds[k], bounds[k + 1], std::ref(stretches[k]));
-        readStretch(fileName, bounds[0], bounds[1], stretches[0]);
-        for (std::thread &t : readers)
+            others.emplace_back(work, k);
+        work(0);
+        for (std::thread &t : others)
             t.join();
-    }
+    };
+    eachStretch([&](std::size_t k) { readStretch(fileName, bounds[k], bounds[k + 1], stretches[k]); });
+
     bool supplementary = false;
     qsizetype total = 0;
+    qsizetype shared = -1;
+    const char *first = nullptr;
+    std::vector<qsizetype> firstLine; // each stretch's first line in the whole
     for (const Stretch &s : stretches) {
         if (s.error)
             std::rethrow_exception(s.error);
         supplementary = supplementary || s.supplementary;
-        total += static_cast<qsizetype>(s.lines.size());
+        firstLine.push_back(total);
+        total += s.lines;
+        if (s.lines == 0)
+            continue;
+        // What the stretches' first lines share with the very first line.
+        qsizetype n = s.shared;
+        if (first) {
+            n = std::min(n, shared);
+            qsizetype i = 0;
+            while (i < n && s.block[static_cast<std::size_t>(i)] == first[i])
+                ++i;
+            n = i;
+        } else {
+            first = s.block.get();
+        }
+        shared = n;
     }
 
-    // Each stretch sorted on its own processor, then merged.
-    const auto sortAll = [&](auto less) {
-        std::vector<std::thread> sorters;
-        for (std::size_t k = 1; k < stretches.size(); ++k)
-            sorters.emplace_back(
-                [&, k] { std::sort(stretches[k].lines.begin(), stretches[k].lines.end(), less); });
-        std::sort(stretches[0].lines.begin(), stretches[0].lines.end(), less);
-        for (std::thread &t : sorters)
-            t.join();
-        std::vector<qsizetype> runs;
-        snapshot.m_lines.reserve(static_cast<std::size_t>(total));
-        for (Stretch &s : stretches) {
-            runs.push_back(static_cast<qsizetype>(snapshot.m_lines.size()));
-            snapshot.m_lines.insert(snapshot.m_lines.end(), s.lines.begin(), s.lines.end());
-            std::vector<Line>().swap(s.lines);
-        }
-        runs.push_back(total);
-        sortRuns(snapshot.m_lines, std::move(runs), less);
-    };
-    if (supplementary)
-        sortAll(lineLess<true>);
-    else
-        sortAll(lineLess<false>);
+    // Every line's place is known now: each stretch fills its part of the list.
+    snapshot.m_lines.resize(static_cast<std::size_t>(total));
+    const qsizetype skip = std::max<qsizetype>(shared, 0);
+    eachStretch([&](std::size_t k) {
+        Line *line = snapshot.m_lines.data() + firstLine[k];
+        const char *const text = stretches[k].block.get();
+        splitLines(text, text + stretches[k].used, [&](const char *from, const char *to) {
+            *line++ = {keyOf(from, to - from, skip), from, to - from};
+        });
+    });
     for (Stretch &s : stretches)
         snapshot.m_blocks.push_back(std::move(s.block));
+
+    // Enough levels for a part per processor.
+    int depth = 0;
+    while ((qint64(1) << depth) < processors)
+        ++depth;
+    if (supplementary) {
+        // Rare: keys of UTF-8 bytes would misplace the surrogate pairs.
+        sortBeside(snapshot.m_lines.data(), snapshot.m_lines.data() + total, depth, lineLess<true>);
+    } else {
+        // Keys first: most comparisons then end without touching the text.
+        sortBeside(snapshot.m_lines.data(), snapshot.m_lines.data() + total, depth,
+                   [](const Line &a, const Line &b) {
+                       return a.key != b.key ? a.key < b.key : lineLess<false>(a, b);
+                   });
+    }
     return snapshot;
 }
 

@@ -18,8 +18,10 @@ namespace tollvane::records {
 
 class LogSnapshot {
 public:
-    // One line: its UTF-8 bytes inside one of the snapshot's blocks.
+    // One line: its UTF-8 bytes inside one of the snapshot's blocks, and the key
+    // the load sorted it by.
     struct Line {
+        quint64 key;
         const char *data;
         qsizetype size;
         QByteArrayView utf8() const { return QByteArrayView(data, size); }

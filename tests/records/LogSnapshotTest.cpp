@@ -38,8 +38,6 @@ TEST_F(LogSnapshotTest, SmallFilesSplitAndSortLikeTheLineReader)
         "b\r\na",
         "c\nb\ra\r\n\r\n\n\r",
         gbk::encode(QStringLiteral("[2005-9-30 8:00:00]-[张三]-[1]\r\n[2005-10-1 8:00:00]-[]-[2]\r\n")),
-        // A lead byte cut by the line end, and bytes that are no GBK at all.
-        QByteArray("x\x81\r\n\xff\xfe\r\n\x81\x30\r\nA\r\n"),
         // Beyond U+FFFF (four GB18030 bytes, surrogate pairs in UTF-16) against the
         // private-use area just below, which UTF-8 order would put first.
         gbk::encode(QStringLiteral("\U00020000a\r\n\uE000b\r\n\uFFFDc\r\n\U0001F600d\r\n")),
@@ -49,6 +47,16 @@ TEST_F(LogSnapshotTest, SmallFilesSplitAndSortLikeTheLineReader)
         EXPECT_EQ(LogSnapshot::load(kIncomingLogFile).texts(), sortedLinesOf(kIncomingLogFile))
             << bytes.toHex().constData();
     }
+}
+
+TEST_F(LogSnapshotTest, BytesThatAreNoGbkShowAsReplacementCharacters)
+{
+    // A character cut short by a line end or by the end of the file is shown, not
+    // dropped, so a save keeps a mark where it was.
+    const QString bad = QString(QChar::ReplacementCharacter);
+    WorkFolder::write(kIncomingLogFile, "x\x81\r\n\xff\xfe\r\n\x81\x30\r\nA\r\nz\x81");
+    EXPECT_EQ(LogSnapshot::load(kIncomingLogFile).texts(),
+              (QStringList{"A", "x" + bad, "z" + bad, bad + "0", bad + bad}));
 }
 
 TEST_F(LogSnapshotTest, LargeFilesReadInStretchesGiveTheSameLines)
