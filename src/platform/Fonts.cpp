@@ -17,6 +17,19 @@ QStringList songAliases()
     return {QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("SimSun")};
 }
 
+const std::vector<FontSubstitution> &windowsSubstitutions()
+{
+    static const std::vector<FontSubstitution> table{
+        {"MS Sans Serif", "Liberation Sans"},  {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+        {"黑体", "WenQuanYi Zen Hei"},         {"SimHei", "WenQuanYi Zen Hei"},
+        {"楷体", "AR PL UKai CN"},             {"楷体_GB2312", "AR PL UKai CN"},
+        {"KaiTi", "AR PL UKai CN"},            {"仿宋", kSongFamily},
+        {"仿宋_GB2312", kSongFamily},          {"FangSong", kSongFamily},
+    };
+    return table;
+}
+
 namespace {
 struct WarmUp {
     std::mutex mutex;
@@ -86,6 +99,11 @@ void installSubstitutions()
         // Replace, not append: an earlier substitution list for the name must not come first.
         QFont::removeSubstitutions(alias);
         QFont::insertSubstitution(alias, song);
+    }
+    for (const FontSubstitution &s : windowsSubstitutions()) {
+        const QString name = QString::fromUtf8(s.windowsName);
+        QFont::removeSubstitutions(name);
+        QFont::insertSubstitution(name, QString::fromUtf8(s.face));
     }
 }
 

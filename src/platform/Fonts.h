@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // The program's texts and fax pages name the Song typeface by its Windows names. They are
 // mapped once, at start, to the Song/Ming face the program ships with (fonts-arphic-uming),
 // so the result never depends on what fontconfig would pick as a fallback.
@@ -12,6 +14,18 @@ inline constexpr char kSongFamily[] = "AR PL UMing CN";
 
 // "宋体", "新宋体" and "SimSun".
 QStringList songAliases();
+
+// The other Windows faces that windows and fax project files name, each with the
+// installed face of its kind that draws it: MS Sans Serif and Arial as Liberation Sans,
+// Times New Roman as Liberation Serif, Courier New as Liberation Mono, 黑体 as WenQuanYi
+// Zen Hei, 楷体 as AR PL UKai CN. Debian has no FangSong face for simplified Chinese;
+// 仿宋 takes the Song face, its nearest kin. Fonts keep their Windows names (a project
+// file is written back under the name it was read with); only the drawing is mapped.
+struct FontSubstitution {
+    const char *windowsName; // UTF-8
+    const char *face;
+};
+const std::vector<FontSubstitution> &windowsSubstitutions();
 
 // Starts reading the system's font configuration on a thread beside the caller, on another
 // processor (platform/ThreadBeside.h). The first text the program measures needs it, and
@@ -30,7 +44,8 @@ void awaitFontConfiguration();
 // same on high-density screens). Needs a QGuiApplication.
 void useUnhintedText();
 
-// Installs the substitutions (QFont::insertSubstitution). Needs a QGuiApplication.
+// Installs the Song aliases and the Windows substitutions (QFont::insertSubstitution).
+// Needs a QGuiApplication.
 void installSubstitutions();
 
 } // namespace tollvane::fonts

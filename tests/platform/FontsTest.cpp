@@ -24,5 +24,19 @@ TEST(FontsTest, SongNamesResolveToTheShippedFace)
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("宋体"), 12)).family(), song);
 }
 
+TEST(FontsTest, WindowsNamesResolveToInstalledFacesOfTheirKind)
+{
+    installSubstitutions();
+    for (const FontSubstitution &s : windowsSubstitutions()) {
+        const QString name = QString::fromUtf8(s.windowsName);
+        const QString face = QString::fromUtf8(s.face);
+        // Each face comes with a package of scripts/deps; a missing one would fall back
+        // to whatever fontconfig picks.
+        ASSERT_TRUE(QFontDatabase::hasFamily(face)) << s.face;
+        EXPECT_EQ(QFontInfo(QFont(name, 12)).family(), face) << s.windowsName;
+    }
+    EXPECT_TRUE(QFontInfo(QFont(QStringLiteral("Courier New"), 12)).fixedPitch());
+}
+
 } // namespace
 } // namespace tollvane::fonts
