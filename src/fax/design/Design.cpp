@@ -120,10 +120,14 @@ QByteArray Design::SaveDesign()
 
 void Design::apply(const FcpDocument &doc)
 {
-    SetPageWidthPixels(doc.PageWidthPixels);
-    SetPageHeightPixels(doc.PageHeightPixels);
+    // The sizes in inches first: setting them derives the height in pixels from the
+    // width, which for most pages is a pixel off the height the design was saved with
+    // (1019 pixels wide on Letter paper gives 1319, where the window made 1320). The
+    // stored pixels come last, so a design loads back as it was saved.
     SetPageWidthInches(doc.PageWidthInches);
     SetPageHeightInches(doc.PageHeightInches);
+    SetPageWidthPixels(doc.PageWidthPixels);
+    SetPageHeightPixels(doc.PageHeightPixels);
     SetMetric(doc.Metric);
     PageSizeIndex = doc.PageSizeIndex;
     Reserved = doc.Reserved;

@@ -2,7 +2,6 @@
 
 #include "fax/design/DesignError.h"
 #include "fax/design/Picture.h"
-#include "fax/design/Rounding.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -145,13 +144,6 @@ void writeFont(Writer &w, const FontRecord &f)
 
 } // namespace
 
-int FcpDocument::appliedPageHeightPixels() const
-{
-    if (PageWidthInches == 0)
-        return PageHeightPixels;
-    return roundEven(PageWidthPixels * PageHeightInches / PageWidthInches);
-}
-
 FcpDocument readFcp(const QByteArray &bytes)
 {
     Reader r(bytes);
@@ -173,10 +165,8 @@ FcpDocument readFcp(const QByteArray &bytes)
     checkPagePixels(doc.PageHeightPixels, "height");
     checkPageInches(doc.PageWidthInches, "width");
     checkPageInches(doc.PageHeightInches, "height");
-    const double appliedHeight = doc.PageWidthPixels * doc.PageHeightInches / doc.PageWidthInches;
-    checkPagePixels(std::nearbyint(appliedHeight), "height");
     const double ppiX = doc.PageWidthPixels / doc.PageWidthInches;
-    const double ppiY = doc.appliedPageHeightPixels() / doc.PageHeightInches;
+    const double ppiY = doc.PageHeightPixels / doc.PageHeightInches;
 
     const std::int32_t count = r.i32("its field count");
     // Every entry takes at least its tag byte, so no count can exceed the bytes left.

@@ -40,10 +40,6 @@ struct FcpDocument {
     std::uint8_t PageSizeIndex = 0;
     std::array<std::uint8_t, kFcpReservedSize> Reserved{};
     std::vector<FcpField> fields; // entries of unknown tags are not kept
-
-    // The page's height in pixels once the header is applied: the designer derives it
-    // from the width and the two sizes in inches.
-    int appliedPageHeightPixels() const;
 };
 
 // Reads a whole project file. Throws DesignError: VersionMismatch for another version,
