@@ -110,6 +110,7 @@ void checkFieldPixels(double inches, double pixelsPerInch, bool size)
 
 FontRecord readFont(Reader &r)
 {
+    r.need(kFontRecordSize, "a font");
     FontRecord f;
     f.CharSet = r.u8("a font");
     f.Color = r.u32("a font");

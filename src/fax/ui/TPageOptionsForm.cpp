@@ -52,28 +52,28 @@ TPageOptionsForm::TPageOptionsForm(QWidget *parent) : QDialog(parent)
     PageHeightEdit->setReadOnly(true);
 
     GridOptionsGroupBox = new QGroupBox(QStringLiteral("网格选项"), this);
-    GridOptionsGroupBox->setGeometry(8, 100, 314, 50);
+    GridOptionsGroupBox->setGeometry(8, 98, 314, 54);
     ShowGridCheckBox = new QCheckBox(QStringLiteral("显示网格"), GridOptionsGroupBox);
-    ShowGridCheckBox->setGeometry(8, 6, 86, 20);
+    ShowGridCheckBox->setGeometry(8, 16, 86, 18);
     SnapToGridCheckBox = new QCheckBox(QStringLiteral("对齐格线"), GridOptionsGroupBox);
-    SnapToGridCheckBox->setGeometry(8, 26, 86, 20);
+    SnapToGridCheckBox->setGeometry(8, 34, 86, 18);
     // A masked entry of at most two characters, blanks shown as spaces.
     const auto spacing = [this](QWidget *box, const QString &label, int y, QLabel *&lbl, QLineEdit *&edit) {
         lbl = new QLabel(label, box);
         lbl->setGeometry(100, y, 120, 18);
         edit = new QLineEdit(box);
-        edit->setGeometry(226, y - 2, 30, 20);
+        edit->setGeometry(226, y - 1, 30, 18);
         edit->setInputMask(QStringLiteral("xx; "));
         connect(edit, &QLineEdit::textEdited, this, [this] { OptionsChanged = true; });
     };
-    spacing(GridOptionsGroupBox, QStringLiteral("水平的网络间隔"), 8, Label5, HorzGridSpacingEdit);
-    spacing(GridOptionsGroupBox, QStringLiteral("垂直的网络间隔"), 28, Label6, VertGridSpacingEdit);
+    spacing(GridOptionsGroupBox, QStringLiteral("水平的网络间隔"), 16, Label5, HorzGridSpacingEdit);
+    spacing(GridOptionsGroupBox, QStringLiteral("垂直的网络间隔"), 34, Label6, VertGridSpacingEdit);
 
     Button1 = new QPushButton(QStringLiteral("确定"), this);
-    Button1->setGeometry(160, 156, 75, 24);
+    Button1->setGeometry(160, 157, 75, 24);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setGeometry(244, 156, 75, 24);
+    Button2->setGeometry(244, 157, 75, 24);
 
     for (const design::PaperSize &p : design::kPaperSizes)
         PageSizeComboBox->addItem(QString::fromLatin1(p.name));

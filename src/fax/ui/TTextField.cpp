@@ -28,11 +28,18 @@ TTextField::TTextField(design::Field &model, TFaxPanel &page) : TBaseField(model
     m_box->installEventFilter(this);
     m_box->viewport()->installEventFilter(this);
     m_box->viewport()->setMouseTracking(true);
+    m_box->setMinimumSize(0, 0);
     connect(m_box, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_syncing)
             this->model().text = m_box->toPlainText();
     });
     syncContent();
+}
+
+void TTextField::resizeEvent(QResizeEvent *event)
+{
+    TBaseField::resizeEvent(event);
+    m_box->setGeometry(rect()); // the box covers the field, and wraps at its width
 }
 
 void TTextField::syncContent()

@@ -26,6 +26,7 @@ public:
 protected:
     void doubleClicked() override { ChooseFont(); }
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QPlainTextEdit *m_box;
