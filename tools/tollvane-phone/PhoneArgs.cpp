@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tollvane::phone {
@@ -222,6 +223,22 @@ std::optional<Args> parseArgs(const QStringList &arguments, QString *error)
             a.mode = QStringLiteral("busy");
         } else if (!isCall && arg == QLatin1String("--no-answer")) {
             a.mode = QStringLiteral("no-answer");
+        } else if (!isCall && arg == QLatin1String("--fax-receive")) {
+            if (!(v = value(arg)))
+                return std::nullopt;
+            a.faxReceive = QDir::current().absoluteFilePath(*v);
+        } else if (arg == QLatin1String("--fax-id")) {
+            if (!(v = value(arg)))
+                return std::nullopt;
+            a.faxId = *v;
+            // A T.30 identifier: at most 20 printable ASCII characters.
+            if (a.faxId.size() > 20 || std::any_of(a.faxId.begin(), a.faxId.end(),
+                                                   [](QChar c) { return c < u' ' || c > u'~'; })) {
+                *error = QStringLiteral("--fax-id takes at most 20 printable ASCII characters");
+                return std::nullopt;
+            }
+        } else if (arg == QLatin1String("--no-ecm")) {
+            a.ecm = false;
         } else {
             *error = QStringLiteral("unknown option %1").arg(arg);
             return std::nullopt;
@@ -231,11 +248,33 @@ std::optional<Args> parseArgs(const QStringList &arguments, QString *error)
         *error = QStringLiteral("call needs --from NUMBER (or --cid other than number)");
         return std::nullopt;
     }
+    if (!a.faxReceive.isEmpty()) {
+        // A fax machine answers on the first ring unless told otherwise, then receives.
+        if (a.mode.isEmpty()) {
+            a.mode = QStringLiteral("after-rings");
+            a.rings = 1;
+        }
+        if (a.mode != QLatin1String("after-rings")) {
+            *error = QStringLiteral("--fax-receive needs a number that answers");
+            return std::nullopt;
+        }
+        Step receive{Step::Kind::FaxReceive, QStringLiteral("fax-receive:") + a.faxReceive, a.faxReceive, -1, 0};
+        a.steps.insert(a.steps.begin(), receive);
+    }
+    if (a.faxId.isEmpty())
+        a.faxId = (a.command == Args::Command::Call ? a.from : a.number).left(20);
     if (a.command == Args::Command::Answer && a.mode.isEmpty()) {
         *error = QStringLiteral("answer needs --after-rings N, --busy or --no-answer");
         return std::nullopt;
     }
     return a;
+}
+
+bool Args::hasFaxStep() const
+{
+    return std::any_of(steps.begin(), steps.end(), [](const Step &s) {
+        return s.kind == Step::Kind::FaxSend || s.kind == Step::Kind::FaxReceive;
+    });
 }
 
 } // namespace tollvane::phone

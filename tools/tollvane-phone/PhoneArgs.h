@@ -43,7 +43,13 @@ struct Args {
     int rings = 0;
     double setupDelay = -1; // seconds; -1: the exchange's own
     QString record;
+    // fax steps
+    QString faxId;    // our identifier towards the program; default: our number
+    bool ecm = true;  // offer error correction
+    QString faxReceive; // answer: the dialled number is a fax machine receiving into this file
     std::vector<Step> steps;
+
+    bool hasFaxStep() const;
 };
 
 // Parses the arguments after the program name; on error returns nothing and sets `error`.

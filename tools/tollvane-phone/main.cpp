@@ -1,6 +1,7 @@
 // tollvane-phone: a far end of the running program's simulated exchange. It talks to
 // the program through the control socket in the program's home folder, prints one
 // JSON object per line for every event, and exits 0 once its steps are done.
+#include "FarFax.h"
 #include "PhoneArgs.h"
 
 #include "line/sim/ControlProtocol.h"
@@ -35,11 +36,16 @@ const char kUsage[] =
     "                      [--cid number|blocked|out-of-area|unknown|unavailable|none]\n"
     "                      [--media voice|interactive|data|fax] [--record FILE.wav] STEP...\n"
     "       tollvane-phone [--home DIR] answer NUMBER (--after-rings N | --busy | --no-answer)\n"
-    "                      [--setup-delay SECONDS] [--record FILE.wav] [STEP...]\n"
+    "                      [--setup-delay SECONDS] [--fax-receive FILE] [--record FILE.wav] [STEP...]\n"
     "       tollvane-phone [--home DIR] status\n"
     "STEP: wait-answer[:SECONDS] wait:SECONDS keys:DIGITS keys-inband:DIGITS play:FILE.wav\n"
     "      tone:HZ:SECONDS silence:SECONDS noise:LEVEL_DBM0 hangup wait-hangup[:SECONDS]\n"
     "      fax-send:FILE fax-receive:FILE\n"
+    "fax-send:FILE sends a .fax page file or a TIFF, fax-receive:FILE writes .fax or .tif\n"
+    "      by its extension; the far end is the calling fax machine with call, the\n"
+    "      answering one with answer. --fax-receive FILE makes the answering number a fax\n"
+    "      machine (--after-rings 1 unless given); --fax-id TEXT (default: our number)\n"
+    "      and --no-ecm apply to both commands.\n"
     "--setup-delay: seconds of silence our line hears after dialling before the\n"
     "      ringback or busy tone, as an exchange sets the call up (default 4)\n";
 
@@ -148,7 +154,10 @@ private:
             const QByteArray pcm =
                 QByteArray::fromBase64(o.value(QLatin1String("pcm")).toString().toLatin1());
             const auto *samples = reinterpret_cast<const std::int16_t *>(pcm.constData());
-            m_recorded.insert(m_recorded.end(), samples, samples + pcm.size() / 2);
+            if (!m_args.record.isEmpty())
+                m_recorded.insert(m_recorded.end(), samples, samples + pcm.size() / 2);
+            if (m_fax)
+                answerFax(samples, int(pcm.size() / 2));
             return;
         }
         if (event == QLatin1String("answered"))
@@ -209,7 +218,8 @@ private:
         QJsonObject o{{QStringLiteral("cmd"), QStringLiteral("call")},
                       {QStringLiteral("cid"), m_args.cid},
                       {QStringLiteral("media"), m_args.media},
-                      {QStringLiteral("record"), !m_args.record.isEmpty()}};
+                      {QStringLiteral("record"), !m_args.record.isEmpty()},
+                      {QStringLiteral("stream"), m_args.hasFaxStep()}};
         if (!m_args.from.isEmpty())
             o.insert(QStringLiteral("from"), m_args.from);
         if (!m_args.name.isEmpty())
@@ -230,7 +240,8 @@ private:
         QJsonObject o{{QStringLiteral("cmd"), QStringLiteral("answer")},
                       {QStringLiteral("number"), m_args.number},
                       {QStringLiteral("mode"), m_args.mode},
-                      {QStringLiteral("record"), !m_args.record.isEmpty()}};
+                      {QStringLiteral("record"), !m_args.record.isEmpty()},
+                      {QStringLiteral("stream"), m_args.hasFaxStep()}};
         if (m_args.mode == QLatin1String("after-rings"))
             o.insert(QStringLiteral("rings"), m_args.rings);
         if (m_args.setupDelay >= 0)
@@ -337,14 +348,46 @@ private:
                 break;
             case Step::Kind::FaxSend:
             case Step::Kind::FaxReceive:
-                throw Failure{kExitFailed,
-                              QStringLiteral("%1: not available yet").arg(s.text.section(u':', 0, 0))};
+                runFax(s);
+                break;
             }
         }
         if (m_args.steps.size() <= first) {
             // Nothing to do once through: stay on the line until our line hangs up.
             waitUntil([this] { return m_over; }, -1);
         }
+    }
+
+    // The far end as a fax machine until the fax is over: it answers every frame it hears.
+    void runFax(const Step &s)
+    {
+        needCall(s);
+        phone::FarFaxSpec spec;
+        spec.send = s.kind == Step::Kind::FaxSend;
+        spec.calling = m_args.command == Args::Command::Call;
+        spec.file = s.argument;
+        spec.id = m_args.faxId;
+        spec.ecm = m_args.ecm;
+        m_fax = std::make_unique<phone::FarFax>(spec, printLine);
+        m_fax->start();
+        waitUntil([this] { return m_fax->finished() || m_over; }, -1);
+        if (!m_fax->finished())
+            m_fax->callEnded();
+        const fax::FaxResult result = m_fax->result();
+        m_fax.reset();
+        if (!result.success())
+            throw Failure{kExitFailed, QStringLiteral("%1: %2").arg(s.text.section(u':', 0, 0), result.text)};
+    }
+
+    void answerFax(const std::int16_t *samples, int count)
+    {
+        const std::vector<std::int16_t> out = m_fax->heard(samples, count);
+        if (out.empty() || m_over)
+            return;
+        const QByteArray pcm(reinterpret_cast<const char *>(out.data()), qsizetype(out.size() * 2));
+        m_socket.write(line::sim::control::encode({{QStringLiteral("cmd"), QStringLiteral("audio")},
+                                                  {QStringLiteral("pcm"), QString::fromLatin1(pcm.toBase64())}}));
+        m_socket.flush();
     }
 
     void finish()
@@ -376,6 +419,7 @@ private:
     bool m_over = false;
     bool m_lineBusy = false;
     bool m_finished = false;
+    std::unique_ptr<phone::FarFax> m_fax;
 };
 
 } // namespace

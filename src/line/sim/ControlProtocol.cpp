@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
 
 namespace tollvane::line::sim::control {
 
@@ -176,6 +177,7 @@ Parsed parseRequest(const QByteArray &line)
         c.spec.number = r.string(QStringLiteral("from"), false);
         c.spec.name = r.string(QStringLiteral("name"), false);
         c.record = r.boolean(QStringLiteral("record"));
+        c.stream = r.boolean(QStringLiteral("stream"));
         if (!r.error.isEmpty())
             return fail(p, r.error);
         const auto kind = callerIdKindFromName(cid);
@@ -197,19 +199,20 @@ Parsed parseRequest(const QByteArray &line)
                 return fail(p, QStringLiteral("control character in name"));
         }
         return finish(c, {QStringLiteral("from"), QStringLiteral("name"), QStringLiteral("cid"),
-                          QStringLiteral("media"), QStringLiteral("record")});
+                          QStringLiteral("media"), QStringLiteral("record"), QStringLiteral("stream")});
     }
     if (cmd == QLatin1String("answer")) {
         AnswerRequest a;
         a.route.number = r.string(QStringLiteral("number"), true);
         const QString mode = r.string(QStringLiteral("mode"), true);
         a.record = r.boolean(QStringLiteral("record"));
+        a.stream = r.boolean(QStringLiteral("stream"));
         if (!r.error.isEmpty())
             return fail(p, r.error);
         if (!validRouteNumber(a.route.number))
             return fail(p, QStringLiteral("malformed number \"%1\"").arg(a.route.number));
         QSet<QString> fields{QStringLiteral("number"), QStringLiteral("mode"), QStringLiteral("record"),
-                             QStringLiteral("setupDelay")};
+                             QStringLiteral("setupDelay"), QStringLiteral("stream")};
         if (o.contains(QLatin1String("setupDelay"))) {
             // Seconds of silence before the far side's tones.
             a.route.setupDelayMs =
@@ -257,6 +260,24 @@ Parsed parseRequest(const QByteArray &line)
         SilenceRequest s;
         s.seconds = r.number(QStringLiteral("seconds"), 0, kMaxStepSeconds);
         return finish(s, {QStringLiteral("seconds")});
+    }
+    if (cmd == QLatin1String("audio")) {
+        AudioRequest a;
+        const QString text = r.string(QStringLiteral("pcm"), true);
+        if (!r.error.isEmpty())
+            return fail(p, r.error);
+        const auto result =
+            QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const QByteArray *decoded = result ? &result.decoded : nullptr;
+        constexpr qsizetype kFrameBytes = kFrameSamples * 2;
+        if (!decoded || decoded->isEmpty() || decoded->size() % kFrameBytes != 0 ||
+            decoded->size() > kMaxAudioFrames * kFrameBytes)
+            return fail(p, QStringLiteral("field \"pcm\" must be base64 of 1 to %1 frames of %2 samples")
+                               .arg(kMaxAudioFrames)
+                               .arg(kFrameSamples));
+        a.samples.resize(std::size_t(decoded->size() / 2));
+        std::memcpy(a.samples.data(), decoded->constData(), std::size_t(decoded->size()));
+        return finish(std::move(a), {QStringLiteral("pcm")});
     }
     if (cmd == QLatin1String("noise")) {
         NoiseRequest n;

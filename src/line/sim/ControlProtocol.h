@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 #include <variant>
 
 // The control socket's protocol: one JSON object per line in each direction.
@@ -24,10 +25,12 @@ struct StatusRequest {};
 struct CallRequest {
     IncomingCallSpec spec;
     bool record = false;
+    bool stream = false; // the far end makes its own audio ("audio") and hears ours frame by frame
 };
 struct AnswerRequest {
     RouteSpec route;
     bool record = false;
+    bool stream = false;
 };
 struct KeysRequest {
     QString digits;
@@ -47,9 +50,14 @@ struct NoiseRequest {
     double dbm0 = 0;
 };
 struct HangupRequest {};
+// A streaming far end's next audio (whole 20 ms frames); accepted without a reply.
+struct AudioRequest {
+    std::vector<std::int16_t> samples;
+};
+constexpr int kMaxAudioFrames = 10;
 
 using Request = std::variant<StatusRequest, CallRequest, AnswerRequest, KeysRequest, PlayRequest, ToneRequest,
-                             SilenceRequest, NoiseRequest, HangupRequest>;
+                             SilenceRequest, NoiseRequest, HangupRequest, AudioRequest>;
 
 struct Parsed {
     QString command; // "cmd" as given, for the reply (may be empty)

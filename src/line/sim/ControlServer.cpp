@@ -43,7 +43,10 @@ struct ControlServer::Session {
 // Runs on the exchange thread with the exchange locked: only posts.
 class ControlServer::Listener : public FarEndListener {
 public:
-    Listener(ControlServer *server, int session) : m_server(server), m_session(session) {}
+    Listener(ControlServer *server, int session, bool stream)
+        : m_server(server), m_session(session), m_batchFrames(stream ? 1 : kAudioBatchFrames)
+    {
+    }
 
     void farEvent(const FarEvent &event) override
     {
@@ -58,7 +61,7 @@ public:
     void heard(const AudioFrame &frame) override
     {
         m_audio.append(reinterpret_cast<const char *>(frame.data()), int(sizeof(frame)));
-        if (m_audio.size() >= int(sizeof(frame)) * kAudioBatchFrames)
+        if (m_audio.size() >= int(sizeof(frame)) * m_batchFrames)
             flushAudio();
     }
 
@@ -76,6 +79,8 @@ private:
 
     ControlServer *m_server;
     int m_session;
+    // A far end that answers what it hears (a fax machine) gets every frame at once.
+    int m_batchFrames;
     QByteArray m_audio;
 };
 
@@ -220,7 +225,8 @@ void ControlServer::handleLine(Session &s, const QByteArray &line)
             send(s, encode(replyError(cmd, QStringLiteral("this connection already has a far end"))));
             return;
         }
-        s.farEnd = m_provider.callIn(call->spec, std::make_shared<Listener>(this, s.id), call->record);
+        s.farEnd = m_provider.callIn(call->spec, std::make_shared<Listener>(this, s.id, call->stream),
+                                     call->record || call->stream);
         send(s, encode(replyOk(cmd)));
         return;
     }
@@ -230,7 +236,8 @@ void ControlServer::handleLine(Session &s, const QByteArray &line)
             return;
         }
         const FarEndId id =
-            m_provider.addRoute(answer->route, std::make_shared<Listener>(this, s.id), answer->record);
+            m_provider.addRoute(answer->route, std::make_shared<Listener>(this, s.id, answer->stream),
+                                answer->record || answer->stream);
         if (!id) {
             send(s, encode(replyError(
                         cmd, QStringLiteral("number %1 is already set up").arg(answer->route.number))));
@@ -244,6 +251,12 @@ void ControlServer::handleLine(Session &s, const QByteArray &line)
     // The rest act on this connection's call.
     if (!s.farEnd || s.callOver) {
         send(s, encode(replyError(cmd, QStringLiteral("no call on this connection"))));
+        return;
+    }
+    if (const auto *audio = std::get_if<AudioRequest>(&request)) {
+        // Fifty of these a second: only a refusal is answered. Audio that arrives before
+        // the call is through, or after it, has nobody to reach and is dropped.
+        m_provider.stream(s.farEnd, audio->samples.data(), int(audio->samples.size()));
         return;
     }
     const int step = s.nextStep++;

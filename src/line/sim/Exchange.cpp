@@ -17,6 +17,9 @@ constexpr std::int64_t kDigitMs = 200;       // 100 ms tone, 100 ms gap
 constexpr std::int64_t kPauseMs = 2000;      // "," in a dial string
 // A far end that answers after N ringbacks picks up inside the silence after the Nth.
 constexpr std::int64_t kAnswerAfterToneMs = 2000;
+// A far end that streams its audio answers what it hears; more than this waiting means
+// it fell behind (its client stalled), and the oldest is dropped so the delay stays short.
+constexpr std::size_t kMaxStreamedSamples = 8 * kFrameSamples;
 // After the far end hangs up, our line hears busy tone; an exchange does not leave a
 // line on it for ever. Ten seconds lets the program hear the tone first (its analysis
 // needs three), and a line whose call has nothing listening is still freed.
@@ -90,6 +93,7 @@ struct Exchange::Far {
     bool through = false;
     std::deque<std::unique_ptr<Segment>> segments;
     std::unique_ptr<NoiseSource> noise;
+    std::deque<std::int16_t> streamed;
     DtmfDetector heardDigits;
     bool loud = false;
     int loudRun = 0;
@@ -295,6 +299,7 @@ void Exchange::detachFar(Call &call, bool byFarEnd)
     far->through = false;
     far->segments.clear();
     far->noise.reset();
+    far->streamed.clear();
     FarEvent e{FarEvent::Kind::HungUp};
     e.byFarEnd = byFarEnd;
     emitFar(*far, e);
@@ -463,6 +468,17 @@ bool Exchange::noise(FarEndId farEnd, double dbm0)
         far->noise.reset();
     else
         far->noise = std::make_unique<NoiseSource>(dbm0, int(farEnd) * 7919 + 1);
+    return true;
+}
+
+bool Exchange::stream(FarEndId farEnd, const std::int16_t *samples, int count)
+{
+    Far *far = findFar(farEnd);
+    if (!far || !far->through)
+        return false;
+    far->streamed.insert(far->streamed.end(), samples, samples + std::max(count, 0));
+    while (far->streamed.size() > kMaxStreamedSamples)
+        far->streamed.pop_front();
     return true;
 }
 
@@ -834,6 +850,14 @@ void Exchange::produceFarAudio(Far &far, Call &call, std::int16_t *out)
             far.segments.pop_front();
             emitFar(far, e);
         }
+    }
+    // What a streaming far end makes goes with its steps' audio.
+    if (!far.streamed.empty()) {
+        AudioFrame streamed{};
+        const int n = int(std::min<std::size_t>(far.streamed.size(), kFrameSamples));
+        std::copy_n(far.streamed.begin(), n, streamed.begin());
+        far.streamed.erase(far.streamed.begin(), far.streamed.begin() + n);
+        mixSaturated(out, streamed.data(), kFrameSamples);
     }
 }
 

@@ -47,6 +47,9 @@ public:
     bool silence(FarEndId farEnd, double seconds, int step);
     // Line noise heard by our line from now on; below -90 dBm0 turns it off.
     bool noise(FarEndId farEnd, double dbm0);
+    // Audio the far end makes itself as the call goes (a fax machine, a modem), mixed
+    // into what our line hears, 20 ms per frame in the order given.
+    bool stream(FarEndId farEnd, const std::int16_t *samples, int count);
     bool hangUp(FarEndId farEnd);
     // Hangs up and forgets the far end (its client went away).
     void remove(FarEndId farEnd);

@@ -208,6 +208,11 @@ bool SimProvider::silence(FarEndId farEnd, double seconds, int step)
     return locked([&] { return m_exchange.silence(farEnd, seconds, step); });
 }
 
+bool SimProvider::stream(FarEndId farEnd, const std::int16_t *samples, int count)
+{
+    return locked([&] { return m_exchange.stream(farEnd, samples, count); });
+}
+
 bool SimProvider::noise(FarEndId farEnd, double dbm0)
 {
     return locked([&] { return m_exchange.noise(farEnd, dbm0); });

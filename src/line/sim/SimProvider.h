@@ -68,6 +68,7 @@ public:
     bool tone(FarEndId farEnd, int hz, double seconds, int step = 0);
     bool silence(FarEndId farEnd, double seconds, int step = 0);
     bool noise(FarEndId farEnd, double dbm0);
+    bool stream(FarEndId farEnd, const std::int16_t *samples, int count);
     bool hangUp(FarEndId farEnd);
     void remove(FarEndId farEnd);
     ExchangeStatus status() const;

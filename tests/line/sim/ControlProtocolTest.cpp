@@ -38,6 +38,13 @@ TEST(ControlProtocol, RefusesMalformedRequests)
         {"{\"cmd\":\"tone\",\"hz\":1000,\"seconds\":-1}", "\"seconds\""},
         {"{\"cmd\":\"silence\",\"seconds\":1e9}", "\"seconds\""},
         {"{\"cmd\":\"noise\",\"dbm0\":6}", "\"dbm0\""},
+        {"{\"cmd\":\"call\",\"from\":\"1\",\"stream\":1}", "true or false"},
+        {"{\"cmd\":\"audio\"}", "missing field"},
+        {"{\"cmd\":\"audio\",\"pcm\":\"\"}", "frames of 160 samples"},
+        {"{\"cmd\":\"audio\",\"pcm\":\"AAAA\"}", "frames of 160 samples"},   // 3 bytes
+        {"{\"cmd\":\"audio\",\"pcm\":\"@@@@\"}", "frames of 160 samples"},   // not base64
+        {QByteArray("{\"cmd\":\"audio\",\"pcm\":\"") + QByteArray(3200 * 11, '\0').toBase64() + "\"}",
+         "longer than 4096"},
         {QByteArray("{\"cmd\":\"status\",\"pad\":\"") + QByteArray(5000, 'x') + "\"}", "longer than 4096"},
     };
     for (const auto &[line, expected] : cases) {
@@ -71,6 +78,18 @@ TEST(ControlProtocol, ReadsWellFormedRequests)
     p = parseRequest(R"({"cmd":"answer","number":"5","mode":"busy","setupDelay":2.5})");
     ASSERT_TRUE(p.request.has_value()) << p.error.toStdString();
     EXPECT_EQ(std::get<AnswerRequest>(*p.request).route.setupDelayMs, 2500);
+
+    p = parseRequest(R"({"cmd":"answer","number":"5","mode":"after-rings","rings":1,"stream":true})");
+    ASSERT_TRUE(p.request.has_value()) << p.error.toStdString();
+    EXPECT_TRUE(std::get<AnswerRequest>(*p.request).stream);
+    EXPECT_FALSE(std::get<AnswerRequest>(*p.request).record);
+    std::vector<std::int16_t> frames(320);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = std::int16_t(i * 97 - 15000);
+    const QByteArray pcm(reinterpret_cast<const char *>(frames.data()), qsizetype(frames.size() * 2));
+    p = parseRequest("{\"cmd\":\"audio\",\"pcm\":\"" + pcm.toBase64() + "\"}");
+    ASSERT_TRUE(p.request.has_value()) << p.error.toStdString();
+    EXPECT_EQ(std::get<AudioRequest>(*p.request).samples, frames);
 
     p = parseRequest(R"({"cmd":"keys-inband","digits":"12*#AD"})");
     ASSERT_TRUE(p.request.has_value());

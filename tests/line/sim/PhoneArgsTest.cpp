@@ -111,6 +111,26 @@ TEST(PhoneCommandLine, CallAnswerAndStatusWithTheirOptions)
     ASSERT_TRUE(never);
     EXPECT_EQ(never->mode, QStringLiteral("no-answer"));
 
+    // A dialled fax machine: answers on the first ring and receives, before any step given.
+    auto faxMachine = parseArgs(words({"answer", "5551234", "--fax-receive", "/tmp/in.tif", "hangup"}), &error);
+    ASSERT_TRUE(faxMachine) << error.toStdString();
+    EXPECT_EQ(faxMachine->mode, QStringLiteral("after-rings"));
+    EXPECT_EQ(faxMachine->rings, 1);
+    ASSERT_EQ(faxMachine->steps.size(), 2u);
+    EXPECT_EQ(faxMachine->steps[0].kind, Step::Kind::FaxReceive);
+    EXPECT_EQ(faxMachine->steps[0].argument, QStringLiteral("/tmp/in.tif"));
+    EXPECT_TRUE(faxMachine->hasFaxStep());
+    EXPECT_EQ(faxMachine->faxId, QStringLiteral("5551234"));
+    EXPECT_TRUE(faxMachine->ecm);
+    auto faxCaller = parseArgs(words({"call", "--from", "13800138000", "--fax-id", "FAR FAX 7", "--no-ecm",
+                                      "keys:2", "fax-send:/tmp/p.fax"}),
+                               &error);
+    ASSERT_TRUE(faxCaller) << error.toStdString();
+    EXPECT_EQ(faxCaller->faxId, QStringLiteral("FAR FAX 7"));
+    EXPECT_FALSE(faxCaller->ecm);
+    EXPECT_TRUE(faxCaller->hasFaxStep());
+    EXPECT_FALSE(call->hasFaxStep());
+
     auto status = parseArgs(words({"--home", "/tmp/h", "status"}), &error);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->command, Args::Command::Status);
@@ -145,6 +165,11 @@ TEST(PhoneCommandLine, MalformedCommandLinesAreRefusedWithAReason)
         {words({"answer", "5551234", "--busy", "--setup-delay", "soon"}), "--setup-delay needs seconds"},
         {words({"answer", "5551234", "--busy", "--setup-delay", "31"}), "--setup-delay needs seconds"},
         {words({"call", "--from", "1", "--setup-delay", "2"}), "unknown option"},
+        {words({"call", "--from", "1", "--fax-receive", "x.fax"}), "unknown option"},
+        {words({"answer", "5551234", "--busy", "--fax-receive", "x.fax"}), "needs a number that answers"},
+        {words({"answer", "5551234", "--fax-receive"}), "--fax-receive needs a value"},
+        {words({"call", "--from", "1", "--fax-id", "123456789012345678901"}), "--fax-id"},
+        {words({"call", "--from", "1", "--fax-id", "传真"}), "--fax-id"},
     };
     for (const Case &c : cases) {
         QString error;

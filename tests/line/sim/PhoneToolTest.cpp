@@ -259,7 +259,7 @@ TEST_F(PhoneTool, FailuresExitNonZeroWithOneLineReason)
     // The far end leaving shows only as busy tone; the harness hangs up by itself.
     auto h2 = harness({"--answer-on", "1", "--hangup-after", "0.5"});
     for (const auto &[step, reason] : {std::pair{QStringLiteral("play:tune.mp3"), "refused"},
-                                       std::pair{QStringLiteral("fax-send:page.fax"), "not available yet"}}) {
+                                       std::pair{QStringLiteral("fax-send:page.fax"), "no such file"}}) {
         auto p = phone({"call", "--from", "1", "wait-answer:10", step});
         EXPECT_EQ(p->finish(20000), 1);
         EXPECT_TRUE(p->errors().contains(QLatin1String(reason))) << p->errors().toStdString();
