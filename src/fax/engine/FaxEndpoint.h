@@ -73,6 +73,7 @@ struct FaxPageInfo {
     int xResolution = 0;  // pixels per metre, as spandsp reports it
     int yResolution = 0;  // pixels per metre
     bool confirmed = false; // the receiver answered MCF or RTP
+    int imageBytes = 0;     // the page's coded image as it went over the line
 };
 
 struct FaxProgress {

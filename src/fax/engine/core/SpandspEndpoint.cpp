@@ -363,6 +363,7 @@ private:
         // Fine is 7.7 lines/mm (7700 per metre); standard is 3.85.
         info.fine = stats.y_resolution >= 5000;
         info.confirmed = confirmed;
+        info.imageBytes = stats.image_size;
         FaxProgress done = currentProgress();
         done.bytesSent = done.bytesTotal;
         post([this, info, done] {
