@@ -8,6 +8,8 @@
 #include "app/VoiceReviewWindow.h"
 #include "contacts/ui/Tdepartfrm.h"
 #include "contacts/ui/Tfindfrm.h"
+#include "fax/ui/Tfaxmainfrm.h"
+#include "fax/ui/Tfaxsendfrm.h"
 #include "records/ui/LogWindow.h"
 #include "records/ui/Tsetfrm.h"
 #include "voiceconv/ui/TPcmcovfrm.h"
@@ -71,15 +73,19 @@ void AppWindows::createRemaining()
     if (m_remainingMade)
         return;
     m_remainingMade = true;
-    // The program's window order after the main window. The caller-ID, review, fax
-    // and music list windows take their places in it as they are built.
+    // The program's window order after the main window. The fax conversion window and
+    // the page designer take their places in it as they are built.
     departfrm = create<contacts::ui::Tdepartfrm>();
     aboutfrm = create<Taboutfrm>();
     auto *settings = create<records::Tsetfrm>();
     setfrm = settings;
     callidfrm = create<Tcallidfrm>(mainfrm);
     voicefrm = create<Tvoicefrm>(mainfrm);
+    auto *faxmain = create<fax::ui::Tfaxmainfrm>();
+    faxmainfrm = faxmain;
     logfrm = create<records::Tlogfrm>();
+    auto *faxsend = create<fax::ui::Tfaxsendfrm>();
+    faxsendfrm = faxsend;
     auto *find = create<contacts::ui::Tfindfrm>(mainfrm);
     findfrm = find;
     yylistfrm = create<Tyylistfrm>(mainfrm);
@@ -91,6 +97,8 @@ void AppWindows::createRemaining()
     QObject::connect(settings, &records::Tsetfrm::silenceFilterChanged, main,
                      [main](bool on) { main->SilenceFilter = on ? 1 : 0; });
     find->setNumberReceiver([main](const QString &number) { main->Edit1->setText(number); });
+    faxmain->setMainWindow(main, main->ApdTapiDevice1);
+    faxmain->setSendWindow(faxsend);
 
     MainWindowLinks links;
     links.departfrm = departfrm;

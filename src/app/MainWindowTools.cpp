@@ -100,17 +100,7 @@ void Tmainfrm::ToolButton16Click()
     ApdTapiDevice1->SetEnableVoice(false);
     waitUntil([this] { return ApdTapiDevice1->CallState() == 0; }, UINT32_MAX);
     CallMode = cmReleased;
-    if (m_links.faxmainfrm) {
-        openWindow(m_links.faxmainfrm, false, QString());
-        return;
-    }
-    // Without the fax workspace in this build the line would stay released for good:
-    // say so and give it back to the call console.
-    QMessageBox::information(this, QStringLiteral("提示："),
-                             QStringLiteral("传真模块不在本版本中，线路已恢复为语音应答。"));
-    ApdTapiDevice1->SetEnableVoice(true);
-    VoiceEnabled = ApdTapiDevice1->EnableVoice();
-    ApdTapiDevice1->AutoAnswer();
+    openWindow(m_links.faxmainfrm, false, QStringLiteral("模拟传真机——收、发、阅模块"));
 }
 
 void Tmainfrm::ToolButton7Click()

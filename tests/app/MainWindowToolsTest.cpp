@@ -132,19 +132,6 @@ TEST_F(ToolsTest, InstructionsOpenReadmeWithTheDesktop)
     EXPECT_EQ(catcher.opened.first(), QUrl::fromLocalFile(QDir::current().absoluteFilePath("readme.txt")));
 }
 
-TEST_F(ToolsTest, FaxModeWithoutFaxWorkspaceGivesTheLineBack)
-{
-    app::Tmainfrm &w = showMain();
-    settle();
-    ASSERT_TRUE(w.ApdTapiDevice1->WaitingForCall);
-    MessageBoxAnswerer answerer;
-    w.ToolButton16->click();
-    EXPECT_EQ(w.CallMode, app::cmReleased);
-    EXPECT_EQ(answerer.texts.size(), 1);
-    EXPECT_TRUE(w.ApdTapiDevice1->EnableVoice());
-    EXPECT_TRUE(w.ApdTapiDevice1->WaitingForCall);
-}
-
 TEST_F(ToolsTest, FaxModeReleasesTheLineToTheFaxWorkspace)
 {
     app::Tmainfrm &w = showMain();
@@ -264,7 +251,7 @@ TEST_F(ToolsTest, ProgramWindowsAreCreatedInOrderAndOnlyTheMainOneShows)
     for (QWidget *window : windows.inOrder())
         titles << window->windowTitle();
     EXPECT_EQ(titles, (QStringList{"Tollvane", "分组标签", "关于软件", "参数设置", "来电显示", "录音回顾",
-                                   "来电日志信息", "号码查寻：", "音乐列表", "去电日志信息", "语音格式转换"}));
+                                   "模拟传真机——收、发、阅模块", "来电日志信息", "发送传真", "号码查寻：", "音乐列表", "去电日志信息", "语音格式转换"}));
     windows.mainfrm->show();
     for (QWidget *window : windows.inOrder())
         EXPECT_EQ(window->isVisible(), window == windows.mainfrm) << window->windowTitle().toStdString();
