@@ -6,6 +6,7 @@
 #include "app/GreetingRecorder.h"
 #include "app/GreetingWave.h"
 #include "contacts/ui/Ttxlfrm.h"
+#include "fax/ui/Tfaxmainfrm.h"
 #include "platform/Fonts.h"
 #include "records/ui/Tsetfrm.h"
 
@@ -146,6 +147,27 @@ TEST_F(ToolsTest, FaxModeReleasesTheLineToTheFaxWorkspace)
     EXPECT_FALSE(w.ApdTapiDevice1->EnableVoice());
     EXPECT_FALSE(w.ApdTapiDevice1->WaitingForCall);
     EXPECT_EQ(w.ApdTapiDevice1->CallState(), 0);
+}
+
+TEST_F(ToolsTest, FaxModeAndBackHandTheLineToTheWorkspaceAndReturnIt)
+{
+    m_main.reset();
+    app::AppWindows windows;
+    app::Tmainfrm &w = *windows.mainfrm;
+    w.show();
+    settle();
+    ASSERT_TRUE(w.ApdTapiDevice1->WaitingForCall);
+    auto *fax = static_cast<fax::ui::Tfaxmainfrm *>(windows.faxmainfrm);
+    w.ToolButton16->click();
+    EXPECT_TRUE(fax->isVisible());
+    EXPECT_FALSE(w.ApdTapiDevice1->EnableVoice());
+    EXPECT_FALSE(w.ApdTapiDevice1->WaitingForCall);
+    EXPECT_EQ(fax->ApdTapiDevice1->SelectedDevice(), w.ApdTapiDevice1->SelectedDevice());
+    fax->ToolButton16->click();
+    EXPECT_FALSE(fax->isVisible());
+    EXPECT_TRUE(w.ApdTapiDevice1->EnableVoice());
+    EXPECT_TRUE(waitUntil([&] { return w.ApdTapiDevice1->WaitingForCall; }, 5000));
+    EXPECT_TRUE(m_lines.errors.isEmpty()) << m_lines.errors.join('\n').toStdString();
 }
 
 TEST_F(ToolsTest, ModalButtonsWaitUntilTheirWindowIsHidden)

@@ -342,9 +342,12 @@ void TApdFaxViewer::mouseMoveEvent(QMouseEvent *event)
 
 void TApdFaxViewer::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
-    QAbstractScrollArea::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    m_dragging = false;
+    event->accept();
 }
 
 void TApdFaxViewer::SelectWholePage()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fax/ui/Tfaxsendfrm.h"
 #include "line/Component.h"
 
 #include <QMainWindow>
@@ -44,7 +45,6 @@ namespace tollvane::fax::ui {
 class TApdFaxPrinter;
 class TApdFaxPrinterStatus;
 class TApdFaxViewer;
-class Tfaxsendfrm;
 
 // The boxes of ComboBox1, by index.
 enum FaxBox : int { fbUnsent = 0, fbSent = 1, fbReceived = 2 };
