@@ -93,7 +93,8 @@ QSize scaledSize(QSize size, const ScaleFactors &scale)
         const qint64 r = qint64(v) * std::max(mult, 1) / std::max(div, 1);
         return int(std::clamp<qint64>(r, 1, 1 << 20));
     };
-    return {one(size.width(), scale.horizMult, scale.horizDiv), one(size.height(), scale.vertMult, scale.vertDiv)};
+    return {one(size.width(), scale.horizMult, scale.horizDiv),
+            one(size.height(), scale.vertMult, scale.vertDiv)};
 }
 
 QImage stretchedPart(const QImage &image, QSize shown, const QRect &target)

@@ -64,8 +64,9 @@ void drawPrintedPage(QPainter &painter, const QRectF &printable, const PrintedPa
         body.setTop(body.top() + lineHeight + gap);
     }
     if (!page.footer.isEmpty()) {
-        painter.drawText(QRectF(printable.left(), printable.bottom() - lineHeight, printable.width(), lineHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, page.footer);
+        painter.drawText(
+            QRectF(printable.left(), printable.bottom() - lineHeight, printable.width(), lineHeight),
+            Qt::AlignLeft | Qt::AlignVCenter, page.footer);
         body.setBottom(body.bottom() - lineHeight - gap);
     }
     if (!page.image.isNull()) {

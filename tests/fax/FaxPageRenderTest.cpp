@@ -1,7 +1,7 @@
-#include "fax/FaxError.h"
 #include "fax/FaxPageRender.h"
-#include "fax/FaxPrintLayout.h"
+#include "fax/FaxError.h"
 #include "fax/FaxPages.h"
+#include "fax/FaxPrintLayout.h"
 #include "platform/DateTimeFormat.h"
 
 #include <QTemporaryDir>
@@ -54,7 +54,9 @@ TEST(FaxPageRender, QuarterTurnsMoveEveryPixelClockwise)
         EXPECT_EQ(out.format(), QImage::Format_Mono);
         auto got = blackPixels(out);
         auto want = c.want;
-        const auto order = [](QPoint a, QPoint b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); };
+        const auto order = [](QPoint a, QPoint b) {
+            return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x());
+        };
         std::sort(got.begin(), got.end(), order);
         std::sort(want.begin(), want.end(), order);
         EXPECT_EQ(got, want) << c.turns;
@@ -86,7 +88,8 @@ TEST(FaxPageRender, StretchedPartMatchesTheWholeStretch)
                 for (int x = 0; x < part.width(); ++x) {
                     const QPoint at = part.topLeft() + QPoint(x, y);
                     const int want = whole.rect().contains(at) ? whole.pixelIndex(at) : 0;
-                    ASSERT_EQ(piece.pixelIndex(x, y), want) << m << "/" << d << " at " << at.x() << "," << at.y();
+                    ASSERT_EQ(piece.pixelIndex(x, y), want)
+                        << m << "/" << d << " at " << at.x() << "," << at.y();
                 }
         }
     }
@@ -96,8 +99,8 @@ TEST(FaxPageRender, RendersAPageOfAFileAndRefusesEmptyOnes)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.fax");
-    test::writeFaxPages(path, {{40, false, {QRect(0, 0, 16, 10)}}, {80, true, {QRect(100, 20, 8, 8)}},
-                               {30, false, {}}});
+    test::writeFaxPages(
+        path, {{40, false, {QRect(0, 0, 16, 10)}}, {80, true, {QRect(100, 20, 8, 8)}}, {30, false, {}}});
     PageImageOptions half;
     half.halfWidthStandard = true;
     const RenderedPage one = renderFaxPage(path, 1, half);
@@ -115,7 +118,8 @@ TEST(FaxPageRender, RendersAPageOfAFileAndRefusesEmptyOnes)
 TEST(FaxPrintLayout, TagsRunToTheNextSpace)
 {
     tollvane::datetime::setFormatsForTesting(QStringLiteral("yyyy-M-d"), QStringLiteral("HH:mm:ss"));
-    const PrintTagValues v{QStringLiteral("06190001.FAX"), 2, 5, QDateTime(QDate(2005, 6, 19), QTime(14, 3, 7))};
+    const PrintTagValues v{QStringLiteral("06190001.FAX"), 2, 5,
+                           QDateTime(QDate(2005, 6, 19), QTime(14, 3, 7))};
     const struct {
         const char *text;
         const char *want;

@@ -56,7 +56,8 @@ protected:
     static double darkShare(const QImage &image, QRectF part)
     {
         const QRect r(int(part.x() * image.width()), int(part.y() * image.height()),
-                      std::max(1, int(part.width() * image.width())), std::max(1, int(part.height() * image.height())));
+                      std::max(1, int(part.width() * image.width())),
+                      std::max(1, int(part.height() * image.height())));
         int dark = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)

@@ -80,7 +80,8 @@ TEST_F(SendTest, OnlyAnUnsentFileMovesAndOnlyAfterSuccess)
         log(fax::lfaxTransmitOk);
         EXPECT_EQ(w->status(), QStringLiteral("传真发送完毕！"));
         EXPECT_EQ(QFile::exists(path), !c.moves) << c.file;
-        EXPECT_EQ(QFile::exists("FAXs/SENTBOX/" + QFileInfo(path).fileName()), c.moves || c.box == fax::ui::fbSent);
+        EXPECT_EQ(QFile::exists("FAXs/SENTBOX/" + QFileInfo(path).fileName()),
+                  c.moves || c.box == fax::ui::fbSent);
         send->hide();
     }
 }

@@ -33,7 +33,10 @@ protected:
         fax::test::writeFaxPages(path, pages);
         return path;
     }
-    void rendered() { ASSERT_TRUE(waitUntil([this] { return !viewer.Busy(); }, 10000)); }
+    void rendered()
+    {
+        ASSERT_TRUE(waitUntil([this] { return !viewer.Busy(); }, 10000));
+    }
     bool black(int x, int y) const { return viewer.PageImage().pixelIndex(x, y) == 1; }
 
     QTemporaryDir dir;

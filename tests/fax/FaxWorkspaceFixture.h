@@ -18,9 +18,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -90,7 +90,8 @@ protected:
 
     static void fax(const QString &path, int pages = 1)
     {
-        std::vector<fax::test::TestPage> p(std::size_t(pages), fax::test::TestPage{30, false, {QRect(0, 0, 64, 8)}});
+        std::vector<fax::test::TestPage> p(std::size_t(pages),
+                                           fax::test::TestPage{30, false, {QRect(0, 0, 64, 8)}});
         fax::test::writeFaxPages(path, p);
     }
     QStringList listed() const
@@ -113,7 +114,10 @@ protected:
         w->ListBox1->setCurrentItem(items.first());
         w->ListBox1Click();
     }
-    void rendered() { ASSERT_TRUE(waitUntil([this] { return !w->FaxViewer1->Busy(); }, 10000)); }
+    void rendered()
+    {
+        ASSERT_TRUE(waitUntil([this] { return !w->FaxViewer1->Busy(); }, 10000));
+    }
 
     WorkFolder folder;
     ScriptedLines lines;

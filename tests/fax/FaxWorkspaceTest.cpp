@@ -26,11 +26,12 @@ TEST_F(WorkspaceTest, WindowAsDesigned)
     EXPECT_EQ(w->ComboBox1->itemText(2), QStringLiteral("收到传真"));
     EXPECT_EQ(w->ComboBox1->currentIndex(), 0);
     const std::pair<QToolButton *, const char *> row1[] = {
-        {w->ToolButton12, "<<前页"}, {w->ToolButton13, "后页>>"}, {w->ToolButton1, "放 大"}, {w->ToolButton2, "缩 小"},
-        {w->ToolButton3, "缩 放"},   {w->ToolButton4, "旋 转"},   {w->ToolButton14, "关闭页"}};
+        {w->ToolButton12, "<<前页"}, {w->ToolButton13, "后页>>"}, {w->ToolButton1, "放 大"},
+        {w->ToolButton2, "缩 小"},   {w->ToolButton3, "缩 放"},   {w->ToolButton4, "旋 转"},
+        {w->ToolButton14, "关闭页"}};
     const std::pair<QToolButton *, const char *> row2[] = {
-        {w->ToolButton10, "接 收"},    {w->ToolButton15, "挂 断"},    {w->ToolButton17, "转 换"},
-        {w->ToolButton18, "制 作"},    {w->ToolButton5, "打印设置"}, {w->ToolButton6, "直接打印"},
+        {w->ToolButton10, "接 收"},     {w->ToolButton15, "挂 断"},   {w->ToolButton17, "转 换"},
+        {w->ToolButton18, "制 作"},     {w->ToolButton5, "打印设置"}, {w->ToolButton6, "直接打印"},
         {w->ToolButton16, "返回主程序"}};
     for (auto [b, caption] : row1) {
         EXPECT_EQ(b->text(), QString::fromUtf8(caption));
@@ -129,8 +130,8 @@ TEST_F(WorkspaceTest, TurnsAndPagesWithTheirStatus)
 
 TEST_F(WorkspaceTest, ReceivedBoxListsOnlyFaxFilesDirectlyInFaxs)
 {
-    for (const char *name : {"FAXs/06190001.FAX", "FAXs/b.fax", "FAXs/c.Fax", "FAXs/d.txt", "FAXs/SENDBOX/e.fax",
-                             "FAXs/SENTBOX/f.FAX"})
+    for (const char *name : {"FAXs/06190001.FAX", "FAXs/b.fax", "FAXs/c.Fax", "FAXs/d.txt",
+                             "FAXs/SENDBOX/e.fax", "FAXs/SENTBOX/f.FAX"})
         fax(QString::fromLatin1(name));
     const struct {
         int box;
@@ -231,7 +232,8 @@ TEST_F(WorkspaceTest, BadFilesShowAnErrorAndStayAsTheyAre)
         DialogAnswerer answerer;
         clickEntry(QString::fromLatin1(name));
         ASSERT_EQ(answerer.messages.size(), 1) << name;
-        EXPECT_EQ(answerer.messages.first(), QStringLiteral("打开文件时出错 FAXs/SENDBOX/") + QString::fromLatin1(name));
+        EXPECT_EQ(answerer.messages.first(),
+                  QStringLiteral("打开文件时出错 FAXs/SENDBOX/") + QString::fromLatin1(name));
         EXPECT_TRUE(w->FaxViewer1->FileName().isEmpty());
         EXPECT_EQ(w->status(), QStringLiteral(" 未载入传真文件页"));
     }
@@ -260,9 +262,10 @@ TEST_F(WorkspaceTest, ReceiveWithoutALineOnlyBeeps)
     EXPECT_EQ(w->LineTask, 0);
     EXPECT_TRUE(w->ToolButton10->isEnabled());
     EXPECT_EQ(w->status(), before);
-    EXPECT_TRUE(lines.provider->requests().empty() ||
-                std::none_of(lines.provider->requests().begin(), lines.provider->requests().end(),
-                             [](const auto &r) { return r.op == line::testing::ScriptedProvider::Op::MakeCall; }));
+    EXPECT_TRUE(
+        lines.provider->requests().empty() ||
+        std::none_of(lines.provider->requests().begin(), lines.provider->requests().end(),
+                     [](const auto &r) { return r.op == line::testing::ScriptedProvider::Op::MakeCall; }));
 }
 
 TEST_F(WorkspaceTest, ReceivingStepsShowTheirStatus)
@@ -308,7 +311,8 @@ TEST_F(WorkspaceTest, BackToTheMainProgramReArmsItsLine)
     w->ToolButton16->click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(mainLine->EnableVoice());
-    EXPECT_TRUE(waitUntil([this] { return mainLine->WaitingForCall; }, 5000)) << lines.errors.join('\n').toStdString();
+    EXPECT_TRUE(waitUntil([this] { return mainLine->WaitingForCall; }, 5000))
+        << lines.errors.join('\n').toStdString();
 }
 
 } // namespace

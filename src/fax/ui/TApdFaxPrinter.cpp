@@ -33,7 +33,8 @@ template <typename F> void runBeside(QThreadPool &pool, F work)
     pool.start([work = std::move(work), done]() mutable {
         work();
         done->store(true);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
     waitUntil([&] { return done->load(); }, UINT32_MAX);
 }
@@ -119,8 +120,9 @@ void TApdFaxPrinter::PrintFile()
     QPrinter &printer = Printer();
     if (printer.outputFormat() == QPrinter::NativeFormat &&
         (QPrinterInfo::availablePrinterNames().isEmpty() || !printer.isValid()))
-        throw std::runtime_error(QStringLiteral("没有可用的打印机：请先安装打印机，或在“打印设置”中选择打印到文件（PDF）。")
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("没有可用的打印机：请先安装打印机，或在“打印设置”中选择打印到文件（PDF）。")
+                .toStdString());
     // The dialog's own range would make Qt skip sheets on its own; ours decides.
     printer.setPrintRange(QPrinter::AllPages);
     printer.setFromTo(0, 0);
@@ -151,10 +153,10 @@ void TApdFaxPrinter::PrintFile()
 
     QPainter painter;
     if (!painter.begin(&printer))
-        throw std::runtime_error(QStringLiteral("无法开始打印：打印机“%1”不能使用。")
-                                     .arg(printer.outputFileName().isEmpty() ? printer.printerName()
-                                                                             : printer.outputFileName())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("无法开始打印：打印机“%1”不能使用。")
+                .arg(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName())
+                .toStdString());
     const QDateTime when = QDateTime::currentDateTime();
     const QString path = m_fileName;
     for (int page = first; page <= last; ++page) {
@@ -174,7 +176,8 @@ void TApdFaxPrinter::PrintFile()
         });
         if (!failure.isEmpty()) {
             painter.end();
-            throw FaxError(FaxErrorKind::BadFormat, QStringLiteral("%1 第 %2 页无法打印：%3").arg(name).arg(page).arg(failure));
+            throw FaxError(FaxErrorKind::BadFormat,
+                           QStringLiteral("%1 第 %2 页无法打印：%3").arg(name).arg(page).arg(failure));
         }
         if (page > first)
             printer.newPage();

@@ -110,15 +110,15 @@ void TApdFaxViewer::SetScaling(bool on)
     changed(false, false);
 }
 
-#define TOLLVANE_FACTOR_SETTER(Name, field)                                                                \
-    void TApdFaxViewer::Set##Name(int v)                                                                   \
-    {                                                                                                      \
-        v = std::max(v, 1);                                                                                \
-        if (m_factors.field == v)                                                                          \
-            return;                                                                                        \
-        m_factors.field = v;                                                                               \
-        if (m_scaling)                                                                                     \
-            changed(false, false);                                                                         \
+#define TOLLVANE_FACTOR_SETTER(Name, field)                                                                  \
+    void TApdFaxViewer::Set##Name(int v)                                                                     \
+    {                                                                                                        \
+        v = std::max(v, 1);                                                                                  \
+        if (m_factors.field == v)                                                                            \
+            return;                                                                                          \
+        m_factors.field = v;                                                                                 \
+        if (m_scaling)                                                                                       \
+            changed(false, false);                                                                           \
     }
 TOLLVANE_FACTOR_SETTER(HorizMult, horizMult)
 TOLLVANE_FACTOR_SETTER(HorizDiv, horizDiv)

@@ -64,8 +64,8 @@ public:
     void setDesignerWindow(QWidget *window) { m_designerWindow = window; }
 
     // ---- Components, by their design names ----
-    QToolBar *ToolBar1 = nullptr; // first row
-    QToolBar *ToolBar2 = nullptr; // second row
+    QToolBar *ToolBar1 = nullptr;        // first row
+    QToolBar *ToolBar2 = nullptr;        // second row
     QToolButton *ToolButton12 = nullptr; // <<前页
     QToolButton *ToolButton13 = nullptr; // 后页>>
     QToolButton *ToolButton1 = nullptr;  // 放 大
@@ -83,14 +83,14 @@ public:
     QComboBox *ComboBox1 = nullptr;
     QListWidget *ListBox1 = nullptr;
     TApdFaxViewer *FaxViewer1 = nullptr;
-    QLabel *Panel7 = nullptr;  // status line
-    QFrame *Panel3 = nullptr;  // activity bar
-    QFrame *Shape1 = nullptr;  // its moving red block
-    QMenu *popmenu1 = nullptr; // zoom
-    QAction *zoomItems[6] = {};  // 25% 50% 75% 100% 200% 400%
-    QMenu *PopupMenu1 = nullptr; // rotation
-    QAction *rotateItems[4] = {}; // 不旋转 90度 180度 270度
-    QMenu *PopupMenu2 = nullptr;  // viewer
+    QLabel *Panel7 = nullptr;         // status line
+    QFrame *Panel3 = nullptr;         // activity bar
+    QFrame *Shape1 = nullptr;         // its moving red block
+    QMenu *popmenu1 = nullptr;        // zoom
+    QAction *zoomItems[6] = {};       // 25% 50% 75% 100% 200% 400%
+    QMenu *PopupMenu1 = nullptr;      // rotation
+    QAction *rotateItems[4] = {};     // 不旋转 90度 180度 270度
+    QMenu *PopupMenu2 = nullptr;      // viewer
     QAction *SelectAllItem = nullptr; // 全选
     QAction *CopyItem = nullptr;      // 复制
     QAction *SendItem = nullptr;      // 发送
@@ -132,8 +132,8 @@ public:
     void RenameClick();
     void DeleteClick();
     void SetZoom(int percent);
-    void ToolButton1Click();  // zoom in
-    void ToolButton2Click();  // zoom out
+    void ToolButton1Click(); // zoom in
+    void ToolButton2Click(); // zoom out
     void RotateClick(int quarterTurns);
     void ToolButton12Click(); // previous page
     void ToolButton13Click(); // next page

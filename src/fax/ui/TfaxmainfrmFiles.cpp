@@ -146,8 +146,9 @@ void Tfaxmainfrm::RenameClick()
     if (answer.isEmpty())
         return;
     if (!isPlainName(answer)) {
-        QMessageBox::warning(this, QStringLiteral("传真文件更名："),
-                             QStringLiteral("“%1”不能作传真页名：名字里不能有“/”、“\\”、“..”或控制字符。").arg(answer));
+        QMessageBox::warning(
+            this, QStringLiteral("传真文件更名："),
+            QStringLiteral("“%1”不能作传真页名：名字里不能有“/”、“\\”、“..”或控制字符。").arg(answer));
         return;
     }
     // A name already taken, or a file gone meanwhile: QFile leaves both as they are.

@@ -175,7 +175,8 @@ void Tfaxmainfrm::buildToolbars()
         b->setAutoRaise(true);
         bar->addWidget(b);
         if (handler)
-            connect(b, &QToolButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+            connect(b, &QToolButton::clicked, this,
+                    [this, handler] { guarded([&] { (this->*handler)(); }); });
         return b;
     };
     ToolBar1 = new QToolBar(this);
@@ -198,8 +199,8 @@ void Tfaxmainfrm::buildToolbars()
                          &Tfaxmainfrm::ToolButton1Click);
     ToolButton2 = button(ToolBar1, "ToolButton2", QStringLiteral("缩 小"), QStyle::SP_ArrowDown,
                          &Tfaxmainfrm::ToolButton2Click);
-    ToolButton3 = button(ToolBar1, "ToolButton3", QStringLiteral("缩 放"), QStyle::SP_FileDialogContentsView,
-                         nullptr);
+    ToolButton3 =
+        button(ToolBar1, "ToolButton3", QStringLiteral("缩 放"), QStyle::SP_FileDialogContentsView, nullptr);
     ToolButton3->setMenu(popmenu1);
     ToolButton3->setPopupMode(QToolButton::MenuButtonPopup);
     ToolButton4 = button(ToolBar1, "ToolButton4", QStringLiteral("旋 转"), QStyle::SP_BrowserReload, nullptr);
@@ -212,8 +213,8 @@ void Tfaxmainfrm::buildToolbars()
                           &Tfaxmainfrm::ToolButton10Click);
     ToolButton15 = button(ToolBar2, "ToolButton15", QStringLiteral("挂 断"), QStyle::SP_BrowserStop,
                           &Tfaxmainfrm::ToolButton15Click);
-    ToolButton17 = button(ToolBar2, "ToolButton17", QStringLiteral("转 换"), QStyle::SP_FileDialogDetailedView,
-                          &Tfaxmainfrm::ToolButton17Click);
+    ToolButton17 = button(ToolBar2, "ToolButton17", QStringLiteral("转 换"),
+                          QStyle::SP_FileDialogDetailedView, &Tfaxmainfrm::ToolButton17Click);
     ToolButton18 = button(ToolBar2, "ToolButton18", QStringLiteral("制 作"), QStyle::SP_FileDialogNewFolder,
                           &Tfaxmainfrm::ToolButton18Click);
     ToolButton5 = button(ToolBar2, "ToolButton5", QStringLiteral("打印设置"), QStyle::SP_FileDialogInfoView,
@@ -307,9 +308,7 @@ void Tfaxmainfrm::connectHandlers()
     ApdTapiDevice1->OnTapiPortClose = [this](line::TApdCustomTapiDevice *) { ApdTapiDevice1TapiPortClose(); };
     ApdTapiDevice1->OnTapiFail = [this](line::TApdCustomTapiDevice *) { ApdTapiDevice1TapiFail(); };
     ApdReceiveFax1->OnFaxAccept = [this](auto *, bool &Accept) { ApdReceiveFax1FaxAccept(Accept); };
-    ApdReceiveFax1->OnFaxLog = [this](auto *, fax::TFaxLogCode LogCode) {
-        ApdReceiveFax1FaxLog(LogCode);
-    };
+    ApdReceiveFax1->OnFaxLog = [this](auto *, fax::TFaxLogCode LogCode) { ApdReceiveFax1FaxLog(LogCode); };
     ApdReceiveFax1->OnFaxFinish = [this](auto *, int ErrorCode) { ApdReceiveFax1FaxFinish(ErrorCode); };
     ApdReceiveFax1->OnFaxError = [this](auto *, int ErrorCode) { ApdReceiveFax1FaxError(ErrorCode); };
 }

@@ -22,7 +22,7 @@ public:
     QLabel *Label1 = nullptr;
     QLineEdit *Edit1 = nullptr; // fax number
     QLabel *Label2 = nullptr;
-    QLineEdit *Edit2 = nullptr; // own number
+    QLineEdit *Edit2 = nullptr;     // own number
     QPushButton *Button1 = nullptr; // 发送
     QPushButton *Button2 = nullptr; // 挂断
     QGroupBox *GroupBox2 = nullptr; // 传真状态
