@@ -43,13 +43,32 @@ QByteArray formatLogLine(const QString &timestamp, const QString &name, const QS
     return gbk::encode(line) + QByteArrayLiteral("\r\n");
 }
 
+namespace {
+// What must come before a new line so that it starts a line of its own: a crash or a
+// full disk can leave the last line without its end (perhaps inside a character).
+// Those bytes stay as they are; only the missing line end is added.
+QByteArray lineEndMissingAtEnd(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size == 0)
+        return {};
+    char last = 0;
+    if (!file.seek(size - 1) || file.read(&last, 1) != 1)
+        raise(file);
+    if (last == '\n')
+        return {}; // CR LF, or a lone LF that readers also take for a line end
+    return last == '\r' ? QByteArrayLiteral("\n") : QByteArrayLiteral("\r\n");
+}
+} // namespace
+
 void appendLogLine(const QString &fileName, const QString &name, const QString &number)
 {
-    const QByteArray line = formatLogLine(logTimestamp(now()), name, number);
+    QByteArray line = formatLogLine(logTimestamp(now()), name, number);
     QFile file(fileName);
     // Unbuffered + Append: the line reaches the file as one write() at its end.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
         raise(file);
+    line.prepend(lineEndMissingAtEnd(file));
     if (file.write(line) != line.size())
         raise(file);
 }

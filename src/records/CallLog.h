@@ -36,7 +36,9 @@ QByteArray formatLogLine(const QString &timestamp, const QString &name, const QS
 
 // Appends one line stamped with the current time to `fileName`, creating the
 // file when it is missing. The whole line goes out in a single write, so an
-// interrupted program never leaves half a line. Throws LogFileError.
+// interrupted program never leaves half a line; when the file's last line has no line
+// end (left by an older crash or a full disk), the new line still starts a line of
+// its own. Throws LogFileError.
 void appendLogLine(const QString &fileName, const QString &name, const QString &number);
 
 // The log window's view of a file: its lines without line ends (a missing file

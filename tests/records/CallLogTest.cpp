@@ -118,11 +118,34 @@ TEST_F(CallLogFiles, OutgoingLogLooksTheNameUp)
     }
 }
 
-TEST_F(CallLogFiles, AppendKeepsWhatIsThereEvenWithoutFinalLineEnd)
+TEST_F(CallLogFiles, AppendStartsItsOwnLineAfterAnUnterminatedOneAndKeepsItsBytes)
 {
-    WorkFolder::write(kIncomingLogFile, "[old]-[x]-[1]");
-    appendLogLine(kIncomingLogFile, QStringLiteral("n"), QStringLiteral("2"));
-    EXPECT_EQ(WorkFolder::read(kIncomingLogFile), QByteArray("[old]-[x]-[1]") + lineAt(m_now, "n", "2"));
+    // A crash or a full disk can leave the last line without its end, even in the
+    // middle of a character.
+    struct Case {
+        const char *what;
+        QByteArray before;
+        QByteArray between;
+    };
+    const Case cases[] = {
+        {"empty file", "", ""},
+        {"ended by CR LF", "[old]-[x]-[1]\r\n", ""},
+        {"no line end", "[old]-[x]-[1]", "\r\n"},
+        {"half a GBK character", "[old]-[\xd5", "\r\n"},
+        {"only the CR", "[old]-[x]-[1]\r", "\n"},
+        {"a lone LF", "[old]-[x]-[1]\n", ""},
+    };
+    const QByteArray entry = lineAt(m_now, QStringLiteral("张三"), QStringLiteral("2"));
+    for (const Case &c : cases) {
+        WorkFolder::write(kIncomingLogFile, c.before);
+        appendLogLine(kIncomingLogFile, QStringLiteral("张三"), QStringLiteral("2"));
+        EXPECT_EQ(WorkFolder::read(kIncomingLogFile), c.before + c.between + entry) << c.what;
+        const QStringList lines = readLogLines(kIncomingLogFile);
+        ASSERT_FALSE(lines.isEmpty()) << c.what;
+        EXPECT_EQ(lines.last(), gbk::decode(entry.chopped(2)))
+            << c.what;
+        EXPECT_EQ(lines.size(), c.before.isEmpty() ? 1 : 2) << c.what;
+    }
 }
 
 TEST_F(CallLogFiles, UnwritableLogRaisesFileError)
