@@ -10,6 +10,11 @@ EAPDException::EAPDException(int code, const QString &message)
 {
 }
 
+EAPDException::EAPDException(int code, const QString &message, const QString &detail)
+    : std::runtime_error(message.toStdString()), m_code(code), m_message(message), m_detail(detail)
+{
+}
+
 namespace apd {
 namespace {
 // Service error texts, from -13801 upwards; nullptr where the table has no entry.

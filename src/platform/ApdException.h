@@ -11,12 +11,17 @@ namespace tollvane {
 class EAPDException : public std::runtime_error {
 public:
     EAPDException(int code, const QString &message);
+    // `detail`: what the user should know besides the message (shown beneath it in the
+    // error report); the message itself stays the table's text.
+    EAPDException(int code, const QString &message, const QString &detail);
     int code() const noexcept { return m_code; }
     const QString &message() const noexcept { return m_message; }
+    const QString &detail() const noexcept { return m_detail; }
 
 private:
     int m_code;
     QString m_message;
+    QString m_detail;
 };
 
 #define TOLLVANE_APD_EXCEPTION(Name, Base)                                                         \

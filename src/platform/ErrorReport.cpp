@@ -31,7 +31,7 @@ QString describeException(std::exception_ptr error)
     try {
         std::rethrow_exception(std::move(error));
     } catch (const EAPDException &e) {
-        return e.message();
+        return e.detail().isEmpty() ? e.message() : e.message() + QLatin1Char('\n') + e.detail();
     } catch (const std::exception &e) {
         // Our exceptions carry UTF-8 (QString::toStdString); others are ASCII in practice.
         return QString::fromUtf8(e.what());

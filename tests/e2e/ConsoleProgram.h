@@ -79,6 +79,19 @@ inline int loudBursts(const std::vector<std::int16_t> &samples, double gap = 1.0
     return bursts;
 }
 
+// Why a test cannot run a program in mount and user namespaces of its own (empty when
+// it can): there it mounts what it needs (a read-only or a tiny folder) without root.
+inline QString whyNoOwnMounts()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")});
+    if (!probe.waitForStarted(5000))
+        return QStringLiteral("unshare (util-linux) not installed");
+    if (!probe.waitForFinished(5000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return QStringLiteral("user namespaces are not available here");
+    return {};
+}
+
 class Phone;
 
 class Program {
@@ -120,13 +133,16 @@ public:
         return env;
     }
 
-    // Starts the program and waits until its line is armed.
-    void start(const QStringList &extraArguments = {})
+    // Starts the program and waits until its line is armed. `launcher`: a command line
+    // that runs the program (given as its last arguments) in some setting of its own.
+    void start(const QStringList &extraArguments = {}, const QStringList &launcher = {})
     {
         m_process.setProcessEnvironment(environment(home()));
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(TOLLVANE_BIN),
-                        QStringList{QStringLiteral("--home"), home()} + extraArguments);
+        const QStringList program =
+            QStringList{QStringLiteral(TOLLVANE_BIN), QStringLiteral("--home"), home()} + extraArguments;
+        const QStringList command = launcher + program;
+        m_process.start(command.first(), command.mid(1));
         ASSERT_TRUE(m_process.waitForStarted(10000));
         ASSERT_TRUE(
             waitApp([](const QJsonObject &app) { return app.value("waitingForCall").toBool(); }, 20000))

@@ -2,8 +2,8 @@
 #include "e2e/ConsoleProgram.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 
+using namespace tollvane;
 using tollvane::e2e::Program;
 
 namespace {
@@ -12,12 +12,8 @@ TEST(StartupFailure, ReadOnlyHomeFolderIsReportedAsSuch)
 {
     // A read-only bind mount of a prepared home folder, in a mount namespace of our own
     // (so no root is needed, and nothing outlives the test).
-    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
-        GTEST_SKIP() << "unshare (util-linux) not installed";
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"), {"-rm", "true"});
-    if (!probe.waitForFinished(5000) || probe.exitCode() != 0)
-        GTEST_SKIP() << "user namespaces are not available here";
+    if (const QString why = e2e::whyNoOwnMounts(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 
     Program program;
     program.writeSettings(2);

@@ -80,6 +80,10 @@ TEST_F(ErrorReportTest, DescribesExceptionsWithTheirMessage)
     EXPECT_EQ(describeException(std::make_exception_ptr(
                   ETapiNoSelect(apd::ecTapiNoSelect, QStringLiteral("No TAPI device selected")))),
               QStringLiteral("No TAPI device selected"));
+    // A detail goes on a line of its own beneath the message, which stays as it is.
+    EXPECT_EQ(describeException(std::make_exception_ptr(ETapiWaveFail(0, QStringLiteral("MMIO Write Error"),
+                                                                      QStringLiteral("The disk is full.")))),
+              QStringLiteral("MMIO Write Error\nThe disk is full."));
 }
 
 } // namespace

@@ -123,7 +123,9 @@ private:
     void Analyse(const WaveBuffer &buffer, qint64 bytes);
     void ReleaseRecording();
     // Ends a recording that failed: what reached the disk is kept as a message file.
-    void AbandonRecording();
+    // Returns where it is now: the kept file, the unfinished one when it could not be
+    // mended (the next start tries again), or empty when nothing had been recorded.
+    QString AbandonRecording();
     // A held recording that will not be saved: kept as a message file.
     void KeepHeldRecording();
     // Runs `work`; an error raised while a recording is held releases it (kept).

@@ -6,9 +6,11 @@
 #include "line/voice/RecordingRecovery.h"
 #include "line/voice/WaveErrors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -19,6 +21,23 @@ namespace {
 // A block shorter than this many bytes below the block size ends the recording: it was
 // handed back early (StopWaveRecord, CancelCall, a call that is gone).
 constexpr int kShortBlockSlack = 20;
+
+// What the error report adds beneath "MMIO Write Error".
+QString lostRecordingDetail(int writeError, QChar kind, const QString &where)
+{
+    QString why = writeError == ENOSPC || writeError == EDQUOT
+                      ? QStringLiteral("The disk is full.")
+                      : QStringLiteral("The recording could not be written: %1.").arg(qt_error_string(writeError));
+    const QString what = kind == QLatin1Char('H') ? QStringLiteral("conversation") : QStringLiteral("message");
+    // Shown as the user finds it: relative to the home folder, which is the current one.
+    const QString shown = QDir::current().relativeFilePath(where);
+    if (where.isEmpty())
+        return why + QStringLiteral(" Nothing of the %1 had been recorded yet.").arg(what);
+    if (where.endsWith(QLatin1String(WaveRecordingFile::kUnfinishedSuffix)))
+        return why + QStringLiteral(" The %1 recorded so far was left in %2 and is kept at the next start.")
+                         .arg(what, shown);
+    return why + QStringLiteral(" The %1 recorded so far was kept as %2.").arg(what, shown);
+}
 } // namespace
 
 void TApdTapiDevice::StartWaveRecord()
@@ -127,6 +146,16 @@ void TApdTapiDevice::OnRecordNotice(int generation, const WaveNotice &notice)
         return; // a block of a recording that has already ended
     try {
         HandleRecordBlock(notice.buffer, notice.bytes);
+    } catch (const ETapiWaveFail &e) {
+        if (WaveState != wsRecording)
+            throw;
+        const int writeError = m_recFile.writeError();
+        const QString kept = AbandonRecording();
+        if (writeError == 0)
+            throw;
+        // The table's "MMIO Write Error" alone leaves the user guessing whether the
+        // caller's words are lost: say why the write failed and where they are.
+        throw ETapiWaveFail(e.code(), e.message(), lostRecordingDetail(writeError, KeepUnsavedAs.kind, kept));
     } catch (...) {
         if (WaveState == wsRecording)
             AbandonRecording();
@@ -198,7 +227,7 @@ void TApdTapiDevice::ReleaseRecording()
     CloseMonitor();
 }
 
-void TApdTapiDevice::AbandonRecording()
+QString TApdTapiDevice::AbandonRecording()
 {
     ++m_recGeneration;
     ReleaseRecording();
@@ -208,10 +237,15 @@ void TApdTapiDevice::AbandonRecording()
     } catch (const EAPDException &) {
         // the recovery below mends what it can
     }
-    if (!m_recFile.path().isEmpty())
-        RecoverRecording(m_recFile.path());
+    QString where;
+    if (const QString part = m_recFile.path(); !part.isEmpty()) {
+        where = RecoverRecording(part);
+        if (where.isEmpty() && QFileInfo::exists(part))
+            where = part;
+    }
     m_recFile.forget();
     WaveState = wsIdle;
+    return where;
 }
 
 void TApdTapiDevice::SaveWaveFile(const QString &FileName, bool Overwrite)

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
@@ -73,6 +74,7 @@ void WaveRecordingFile::create(const QString &folder, const PcmFormat &format,
     m_path = QFileInfo(m_path).absoluteFilePath();
     activeFiles().insert(m_path);
     m_dataBytes = 0;
+    m_writeError = 0;
 
     char header[kHeaderSize];
     std::memcpy(header, "RIFF", 4);
@@ -89,19 +91,25 @@ void WaveRecordingFile::create(const QString &folder, const PcmFormat &format,
     put16(header + 36, 0); // no extra format bytes
     std::memcpy(header + 38, "data", 4);
     put32(header + 42, provisionalDataSize);
-    if (m_file.write(header, kHeaderSize) != kHeaderSize)
+    if (m_file.write(header, kHeaderSize) != kHeaderSize) {
+        m_writeError = errno;
         raiseWave(0, kMmioWriteError);
+    }
 }
 
 void WaveRecordingFile::append(const char *data, qint64 size)
 {
     if (!m_file.isOpen())
         raiseWave(0, kMmioWriteError);
+    errno = 0;
     const qint64 written = m_file.write(data, size);
+    const int error = errno; // the unbuffered write's own, before anything else runs
     if (written > 0)
         m_dataBytes += written;
-    if (written != size)
+    if (written != size) {
+        m_writeError = error != 0 ? error : EIO;
         raiseWave(0, kMmioWriteError);
+    }
 }
 
 RecordingLabel WaveRecordingFile::labelOf(const QString &unfinishedName)

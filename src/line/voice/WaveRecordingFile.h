@@ -63,6 +63,9 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     const QString &path() const { return m_path; }
     qint64 dataBytes() const { return m_dataBytes; }
+    // The system's error number of the write that failed ("MMIO Write Error"), 0 when
+    // none did: ENOSPC for a full disk.
+    int writeError() const { return m_writeError; }
 
     // True while this process writes the file at `path` (recovery must not touch it).
     static bool isActive(const QString &path);
@@ -76,6 +79,7 @@ private:
     QFile m_file;
     QString m_path;
     qint64 m_dataBytes = 0;
+    int m_writeError = 0;
 };
 
 } // namespace tollvane::line

@@ -2,6 +2,9 @@
 // saving, its errors, and what is kept when a recording cannot be finished.
 #include "VoiceFixture.h"
 
+#include <QDir>
+
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -182,13 +185,20 @@ TEST_F(VoiceTest, FullDiskEndsWithMmioWriteErrorAndKeepsWhatWasWritten)
         FileSizeLimit limit(WaveRecordingFile::kHeaderSize + 16000 + 6000);
         pushAudio(call, noise(3 * 8000, 3));
     }
-    ASSERT_TRUE(waitLog(QStringLiteral("error MMIO Write Error"))) << log.join(',').toStdString();
+    ASSERT_TRUE(waitFor([&] { return log.join('|').contains(QStringLiteral("error MMIO Write Error\n")); }))
+        << log.join(',').toStdString();
     EXPECT_EQ(device->WaveState, wsIdle);
     EXPECT_FALSE(log.contains(QStringLiteral("wave 4")));
-    // No unfinished file is left; the message up to the failure is.
+    // No unfinished file is left; the message up to the failure is, and the report
+    // says why the write failed and where the message is.
     ASSERT_EQ(recordings().size(), 1) << recordings().join(',').toStdString();
     EXPECT_TRUE(recordings()[0].startsWith(QLatin1Char('P')));
     EXPECT_TRUE(recordings()[0].endsWith(QStringLiteral("D13800138000.wav"))) << recordings()[0].toStdString();
+    const QString keptName = QDir::current().relativeFilePath(QDir(wavers()).filePath(recordings()[0]));
+    EXPECT_TRUE(log.contains(QStringLiteral("error MMIO Write Error\nThe recording could not be written: %1. "
+                                            "The message recorded so far was kept as %2.")
+                                 .arg(qt_error_string(EFBIG), keptName)))
+        << log.join(',').toStdString();
     const QByteArray kept = readWave(QDir(wavers()).filePath(recordings()[0])).data;
     EXPECT_GE(kept.size(), 16000);
     EXPECT_EQ(kept, toBytes(noise(3 * 8000, 3)).left(kept.size()));
