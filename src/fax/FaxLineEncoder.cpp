@@ -128,13 +128,15 @@ std::span<const std::uint8_t> FaxLineEncoder::encode(std::span<const std::uint8_
     const int margin = std::clamp(coding.margin, 0, width - 1);
     const int end = width - margin; // pixels 0 .. end-1 are coded
     const bool firstBlack = row[0] & 0x80;
-    int total = width;
     int sum = 0;
     int colour = codes::kWhite;
     int pending; // the run not yet emitted
     if (firstBlack) {
-        sink.run(codes::kWhite, margin);
-        total = width - margin;
+        // The margin is doubled with the line, as it is inside the first white run of a
+        // line that starts white: every pixel x then lands at 2 * margin + 2x.
+        const int marginRun = coding.doubleWidth ? 2 * margin : margin;
+        sink.run(codes::kWhite, marginRun);
+        sum = marginRun;
         colour = codes::kBlack;
         pending = spanFrom(row, rowBytes, 0, end, true);
     } else {
@@ -150,12 +152,9 @@ std::span<const std::uint8_t> FaxLineEncoder::encode(std::span<const std::uint8_
         pos += pending;
     }
     if (coding.doubleWidth) {
-        // The last run fills the line up to its width. Evening it up changes nothing while
-        // the total is even; with an odd total (an odd margin coded on its own) it would
-        // leave the line one pixel short, and the reader drops such lines.
-        pending = std::max(0, total - sum);
-        if (total % 2 == 0)
-            pending &= ~1;
+        // The last run fills the line up to its width (even, as every run before it is),
+        // so every line is exactly `width` pixels; the reader drops any other length.
+        pending = std::max(0, width - sum) & ~1;
     }
     sink.run(colour, pending);
     return {m_out.data(), sink.close()};

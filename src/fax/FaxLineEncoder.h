@@ -9,6 +9,12 @@
 // 0x00 0x80, the run codes starting with white, then the closing zero fill.
 namespace tollvane::fax {
 
+// Double width doubles every run, the margin included, and sets the last run to what
+// fills the line to `width`. The margin is doubled on lines that start black too (coded
+// as a white run of its own, 2 * margin long), not only inside the first white run of
+// lines that start white: with a single margin such lines came out shifted left by it,
+// and a picture touching the left edge (a dithered photo does on most rows) turned
+// jagged. Lines that start white code as they always did.
 struct LineCoding {
     int margin = 50;          // white pixels put in front; the last `margin` pixels are not coded
     bool doubleWidth = false; // every run doubled, the last one evened up to the line width

@@ -105,7 +105,7 @@ TEST(FaxConverter, DoubleWidthNeedsBothTheInputAndTheOption)
         unsigned options;
         Line expected;
     };
-    const Line doubled = lineWith({{20, 22}, {40, 44}});
+    const Line doubled = lineWith({{40, 42}, {60, 64}}); // pixel x at 2 * margin + 2x
     const Line plain = lineWith({{20, 21}, {30, 32}});
     for (const Case &c :
          {Case{true, coDoubleWidth, doubled}, Case{true, 0, plain}, Case{false, coDoubleWidth, plain}}) {

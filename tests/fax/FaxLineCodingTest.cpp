@@ -60,13 +60,33 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{
             "doubleWidthDoublesMarginWithFirstRun", {{10, 20}}, {20, true}, {{W, 60}, {B, 20}, {W, 1648}}},
         RunCase{
-            "doubleWidthBlackStartKeepsMarginSingle", {{0, 5}}, {20, true}, {{W, 20}, {B, 10}, {W, 1698}}},
-        RunCase{"doubleWidthOddMarginStillFillsLine", {{0, 5}}, {21, true}, {{W, 21}, {B, 10}, {W, 1697}}},
+            "doubleWidthBlackStartDoublesMarginToo", {{0, 5}}, {20, true}, {{W, 40}, {B, 10}, {W, 1678}}},
+        RunCase{"doubleWidthOddMarginIsDoubledEven", {{0, 5}}, {21, true}, {{W, 42}, {B, 10}, {W, 1676}}},
         RunCase{"doubleWidthManyRuns",
                 {{0, 3}, {5, 6}, {100, 101}},
                 {20, true},
-                {{W, 20}, {B, 6}, {W, 4}, {B, 2}, {W, 188}, {B, 2}, {W, 1506}}}),
+                {{W, 40}, {B, 6}, {W, 4}, {B, 2}, {W, 188}, {B, 2}, {W, 1486}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FaxLineCoding, DoubleWidthPutsEveryPixelAtTwiceItsPlaceBehindTheMargin)
+{
+    // A left column alternating black and white: both kinds of line must start their
+    // picture at 2 * margin, or the column turns jagged.
+    FaxLineEncoder enc;
+    for (const bool black : {true, false}) {
+        const Line l = black ? lineWith({{0, 1}, {10, 12}}) : lineWith({{1, 2}, {10, 12}});
+        std::vector<CodedWord> runs = codedRuns(enc.encode(l, 1728, {20, true}));
+        int x = 0, firstBlack = -1, total = 0;
+        for (const CodedWord &r : runs) {
+            if (r.colour == B && firstBlack < 0)
+                firstBlack = x;
+            x += r.run;
+            total += r.run;
+        }
+        EXPECT_EQ(firstBlack, black ? 40 : 42);
+        EXPECT_EQ(total, 1728);
+    }
+}
 
 TEST(FaxLineCoding, RunsLongerThanTheLargestMakeUpRepeatIt)
 {
