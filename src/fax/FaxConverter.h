@@ -2,6 +2,7 @@
 
 #include "fax/FaxFormat.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -68,6 +69,9 @@ public:
     // Converts the whole input into `outFileName`. Throws FaxError (Aborted when the
     // status callback asked to stop); the output is then left as written so far.
     void convert(ConverterInput &input, const QString &outFileName);
+    // One page from an image (FaxImageInput.h); with coYield the message queue is also
+    // serviced after every 8 pixels an image of colours is reduced.
+    void ConvertImage(const QImage &image, const QString &outFileName);
 
 private:
     void report(ConverterStatus &status);

@@ -13,5 +13,6 @@ int faxDecode(const QStringList &args); // fax-decode FILE.fax PAGE OUT.pbm
 int faxEncode(const QStringList &args); // fax-encode [options] OUT.fax PAGE.pbm...
 int faxToTiff(const QStringList &args); // fax-to-tiff FILE.fax OUT.tif
 int tiffToFax(const QStringList &args); // tiff-to-fax IN.tif OUT.fax
+int fcpToFax(const QStringList &args);  // fcp-to-fax DESIGN.fcp OUT.fax
 
 } // namespace tollvane::tool

@@ -1,8 +1,11 @@
 #include "Commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 struct Command {
@@ -20,7 +23,14 @@ const Command kCommands[] = {
      "fax-encode [--margin N] [--top N] [--double-width] [--station TEXT] OUT.fax PAGE.pbm..."},
     {"fax-to-tiff", tollvane::tool::faxToTiff, "fax-to-tiff FILE.fax OUT.tif"},
     {"tiff-to-fax", tollvane::tool::tiffToFax, "tiff-to-fax IN.tif OUT.fax"},
+    {"fcp-to-fax", tollvane::tool::fcpToFax, "fcp-to-fax DESIGN.fcp OUT.fax"},
 };
+
+// Commands that draw text need fonts, and so a GUI application, though no window.
+bool drawsText(int argc, char **argv)
+{
+    return argc > 1 && std::strcmp(argv[1], "fcp-to-fax") == 0;
+}
 
 int usage()
 {
@@ -33,7 +43,14 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (drawsText(argc, argv)) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return usage();

@@ -2,6 +2,8 @@
 tollvane_library(tollvane_fax_design_ui
   ${CMAKE_CURRENT_LIST_DIR}/DesignDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TBaseField.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TDrawForm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TDrawFormGenerate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TFaxDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TFaxPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TFaxScrollBox.cpp
