@@ -2,6 +2,7 @@
 // Loading and saving it, drawing it onto the generation image, and dragging a field over
 // it with the page's widgets (each move repaints within a frame, 16 ms).
 #include "fax/design/Design.h"
+#include "fax/design/PageGeneration.h"
 #include "fax/ui/TBaseField.h"
 #include "fax/ui/TFaxDesigner.h"
 #include "fax/ui/TFaxPanel.h"
@@ -9,6 +10,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -136,8 +140,43 @@ void BM_DragOverFullPage(benchmark::State &state)
     QApplication::sendEvent(field, &release);
 }
 
+// "生成传真页" of a Letter page (1019 pixels wide, as a maximised window gives) covered
+// by one colour picture: every pixel goes through the threshold pattern, with the
+// message queue serviced every 8 pixels. A 1 ms timer measures how long the window
+// goes without handling an event.
+void BM_GenerateLetterPage(benchmark::State &state)
+{
+    design::Design d;
+    d.SetPageWidthPixels(1019);
+    d.SetPageHeightPixels(1320);
+    design::Page &page = d.page();
+    design::Field &f = page.AddImageField();
+    page.placeField(f, 0, 0, 1019, 1320);
+    page.setPicture(f, photo(3));
+    const QString target = QDir::temp().filePath(QStringLiteral("tollvane-bench-page.fax"));
+    double longestGap = 0;
+    for (auto _ : state) {
+        FaxConverter converter;
+        converter.settings = design::generationSettings();
+        QElapsedTimer sinceEvent;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceEvent.nsecsElapsed() / 1e6);
+            sinceEvent.restart();
+        });
+        tick.start();
+        sinceEvent.start();
+        design::generateFaxPage(page, target, converter);
+        longestGap = std::max(longestGap, sinceEvent.nsecsElapsed() / 1e6);
+    }
+    state.counters["longest_gap_ms"] = longestGap;
+    QFile::remove(target);
+}
+
 } // namespace
 
+BENCHMARK(BM_GenerateLetterPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveDesign)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDesign)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawPage)->Unit(benchmark::kMillisecond);
