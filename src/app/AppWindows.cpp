@@ -8,6 +8,7 @@
 #include "app/VoiceReviewWindow.h"
 #include "contacts/ui/Tdepartfrm.h"
 #include "contacts/ui/Tfindfrm.h"
+#include "fax/ui/TDrawForm.h"
 #include "fax/ui/Tfaxmainfrm.h"
 #include "fax/ui/Tfaxsendfrm.h"
 #include "records/ui/LogWindow.h"
@@ -73,8 +74,8 @@ void AppWindows::createRemaining()
     if (m_remainingMade)
         return;
     m_remainingMade = true;
-    // The program's window order after the main window. The fax conversion window and
-    // the page designer take their places in it as they are built.
+    // The program's window order after the main window. The fax conversion window takes
+    // its place in it when it is built.
     departfrm = create<contacts::ui::Tdepartfrm>();
     aboutfrm = create<Taboutfrm>();
     auto *settings = create<records::Tsetfrm>();
@@ -86,6 +87,8 @@ void AppWindows::createRemaining()
     logfrm = create<records::Tlogfrm>();
     auto *faxsend = create<fax::ui::Tfaxsendfrm>();
     faxsendfrm = faxsend;
+    auto *draw = create<fax::ui::TDrawForm>();
+    DrawForm = draw;
     auto *find = create<contacts::ui::Tfindfrm>(mainfrm);
     findfrm = find;
     yylistfrm = create<Tyylistfrm>(mainfrm);
@@ -99,6 +102,12 @@ void AppWindows::createRemaining()
     find->setNumberReceiver([main](const QString &number) { main->Edit1->setText(number); });
     faxmain->setMainWindow(main, main->ApdTapiDevice1);
     faxmain->setSendWindow(faxsend);
+    faxmain->setDesignerWindow(draw);
+    // "传真主窗口": the workspace shows its unsent box, where the page just made is.
+    draw->OnBackToWorkspace = [faxmain] {
+        faxmain->SelectBox(0);
+        faxmain->ComboBox1Click();
+    };
 
     MainWindowLinks links;
     links.departfrm = departfrm;

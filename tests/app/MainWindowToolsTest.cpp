@@ -6,13 +6,16 @@
 #include "app/GreetingRecorder.h"
 #include "app/GreetingWave.h"
 #include "contacts/ui/Ttxlfrm.h"
+#include "fax/ui/TDrawForm.h"
 #include "fax/ui/Tfaxmainfrm.h"
 #include "platform/Fonts.h"
 #include "records/ui/Tsetfrm.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -265,6 +268,27 @@ TEST_F(ToolsTest, GreetingRecorderOpensWithoutWaitingAndSaves)
     EXPECT_EQ(w.findChildren<app::GreetingRecorder *>().size(), 1);
 }
 
+TEST_F(ToolsTest, TheWorkspaceOpensTheDesignerAndListsTheFaxPageItMakes)
+{
+    m_main.reset();
+    fonts::installSubstitutions();
+    app::AppWindows windows;
+    auto *faxmain = static_cast<fax::ui::Tfaxmainfrm *>(windows.faxmainfrm);
+    auto *draw = static_cast<fax::ui::TDrawForm *>(windows.DrawForm);
+    faxmain->SelectBox(2);
+    faxmain->ToolButton18Click(); // 制 作
+    ASSERT_TRUE(draw->isVisible());
+    draw->ToolButton2Click();
+    draw->askFaxName = [](QWidget *) { return QStringLiteral("x"); };
+    draw->ToolButton5Click();
+    EXPECT_EQ(draw->windowTitle(), QStringLiteral("已成功生成传真页！"));
+    draw->ToolButton8Click(); // 传真主窗口
+    EXPECT_FALSE(draw->isVisible());
+    EXPECT_EQ(faxmain->ComboBox1->currentIndex(), 0);
+    ASSERT_EQ(faxmain->ListBox1->count(), 1);
+    EXPECT_EQ(faxmain->ListBox1->item(0)->text(), QStringLiteral("x.fax"));
+}
+
 TEST_F(ToolsTest, ProgramWindowsAreCreatedInOrderAndOnlyTheMainOneShows)
 {
     m_main.reset();
@@ -273,7 +297,7 @@ TEST_F(ToolsTest, ProgramWindowsAreCreatedInOrderAndOnlyTheMainOneShows)
     for (QWidget *window : windows.inOrder())
         titles << window->windowTitle();
     EXPECT_EQ(titles, (QStringList{"Tollvane", "分组标签", "关于软件", "参数设置", "来电显示", "录音回顾",
-                                   "模拟传真机——收、发、阅模块", "来电日志信息", "发送传真", "号码查寻：", "音乐列表", "去电日志信息", "语音格式转换"}));
+                                   "模拟传真机——收、发、阅模块", "来电日志信息", "发送传真", "传真工程文件制作", "号码查寻：", "音乐列表", "去电日志信息", "语音格式转换"}));
     windows.mainfrm->show();
     for (QWidget *window : windows.inOrder())
         EXPECT_EQ(window->isVisible(), window == windows.mainfrm) << window->windowTitle().toStdString();
