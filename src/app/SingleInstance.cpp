@@ -21,7 +21,7 @@
 
 namespace tollvane::app {
 namespace {
-constexpr qsizetype kMaxRequestBytes = 4096; // a number and a little JSON around it
+constexpr qsizetype kMaxRequestBytes = 16384; // a number or a file path (4096 bytes at most) in a little JSON
 const QString kSocketName = QStringLiteral("tollvane-instance.sock");
 const QString kLockName = QStringLiteral("tollvane-instance.lock");
 } // namespace
@@ -147,6 +147,9 @@ void SingleInstance::readFrom(local::Connection *connection)
     const QJsonObject o = QJsonDocument::fromJson(line).object();
     InstanceRequest request;
     request.number = o.value(QLatin1String("dial")).toString();
+    request.faxFile = o.value(QLatin1String("fax")).toString();
+    request.sendFax = o.contains(QLatin1String("faxTo"));
+    request.faxTo = o.value(QLatin1String("faxTo")).toString();
     if (m_receiver)
         m_receiver(request);
 }
@@ -163,6 +166,10 @@ bool SingleInstance::handOver(const InstanceRequest &request, int timeoutMs)
     QJsonObject o;
     if (!request.number.isEmpty())
         o.insert(QStringLiteral("dial"), request.number);
+    if (!request.faxFile.isEmpty())
+        o.insert(QStringLiteral("fax"), request.faxFile);
+    if (request.sendFax)
+        o.insert(QStringLiteral("faxTo"), request.faxTo);
     if (!client.writeAll(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n', timeoutMs))
         return false;
     const std::optional<QByteArray> answer = client.readLine(timeoutMs);

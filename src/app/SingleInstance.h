@@ -22,6 +22,11 @@ namespace tollvane::app {
 // What a start asks of the running program.
 struct InstanceRequest {
     QString number; // empty: only bring the window forward
+    // A fax page file or TIFF to show in the fax workspace (an absolute path), and the
+    // number to send it to when it is to be sent (sendFax).
+    QString faxFile = {};
+    bool sendFax = false;
+    QString faxTo = {};
 };
 
 // The number of "tel:NUMBER", "--dial NUMBER" or "--dial=NUMBER" among the arguments

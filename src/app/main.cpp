@@ -1,11 +1,13 @@
 #include "app/AppWindows.h"
 #include "app/CallerIdWindow.h"
+#include "app/DesktopFax.h"
 #include "app/LineProviders.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "fax/ui/Tfaxmainfrm.h"
 #include "line/sim/ControlServer.h"
-#include "line/voice/TApdTapiDevice.h"
 #include "line/ui/TDeviceSelectionForm.h"
+#include "line/voice/TApdTapiDevice.h"
 #include "platform/Allocator.h"
 #include "platform/ErrorReport.h"
 #include "platform/Fonts.h"
@@ -17,8 +19,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -30,23 +32,29 @@
 
 namespace {
 
-const char kUsage[] = "Usage: tollvane [--home DIR] [tel:NUMBER | --dial NUMBER]\n"
-                      "\n"
-                      "Tollvane, a desktop telephone assistant: answering machine, dialling assistant,\n"
-                      "caller ID, contacts, call logs and fax.\n"
-                      "\n"
-                      "  --home DIR       keep all data in DIR (default: $XDG_DATA_HOME/tollvane,\n"
-                      "                   usually ~/.local/share/tollvane)\n"
-                      "  tel:NUMBER       a number to dial (from a tel: link)\n"
-                      "  --dial NUMBER    a number to dial\n"
-                      "  --version        print the version and exit\n"
-                      "  --help           print this help and exit\n";
+const char kUsage[] =
+    "Usage: tollvane [--home DIR] [tel:NUMBER | --dial NUMBER | FILE | --send-fax FILE --to NUMBER]\n"
+    "\n"
+    "Tollvane, a desktop telephone assistant: answering machine, dialling assistant,\n"
+    "caller ID, contacts, call logs and fax.\n"
+    "\n"
+    "  --home DIR       keep all data in DIR (default: $XDG_DATA_HOME/tollvane,\n"
+    "                   usually ~/.local/share/tollvane)\n"
+    "  tel:NUMBER       a number to dial (from a tel: link)\n"
+    "  --dial NUMBER    a number to dial\n"
+    "  FILE             a fax page file (.fax) or a TIFF to show in the fax workspace\n"
+    "                   (a TIFF is imported into the unsent box)\n"
+    "  --send-fax FILE --to NUMBER\n"
+    "                   send a fax page file or TIFF to NUMBER from the fax workspace\n"
+    "  --version        print the version and exit\n"
+    "  --help           print this help and exit\n";
 
 // Qt's own options that take a value; QApplication reads and removes them.
 bool isQtOptionWithValue(const char *a)
 {
-    for (const char *o : {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
-                          "-qwindowtitle", "-qwindowicon", "-style", "-stylesheet", "-display", "-geometry", "-session"})
+    for (const char *o :
+         {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+          "-qwindowtitle", "-qwindowicon", "-style", "-stylesheet", "-display", "-geometry", "-session"})
         if (std::strcmp(a, o) == 0)
             return true;
     return false;
@@ -86,8 +94,13 @@ Options parse(int argc, char **argv)
             o.home = QString::fromLocal8Bit(argv[++i]);
         } else if (std::strncmp(a, "--home=", 7) == 0) {
             o.home = QString::fromLocal8Bit(a + 7);
-        } else if (std::strcmp(a, "--dial") == 0) {
-            ++i; // its number is the main window's
+        } else if (std::strcmp(a, "--dial") == 0 || std::strcmp(a, "--send-fax") == 0 ||
+                   std::strcmp(a, "--to") == 0) {
+            if (i + 1 >= argc) {
+                o.error = std::string(a) + " needs a value";
+                return o;
+            }
+            ++i; // the main window's or the fax workspace's
         } else if (std::strncmp(a, "--dial=", 7) == 0 || std::strncmp(a, "tel:", 4) == 0) {
             // the main window's
         } else if (isQtOptionWithValue(a)) {
@@ -137,6 +150,9 @@ int main(int argc, char **argv)
     }
 
     tollvane::fonts::warmUpFontConfiguration();
+    // Files named on the command line are relative to where the program was started,
+    // not to the home folder it is about to work in.
+    const QString startFolder = QDir::currentPath();
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tollvane"));
     QApplication::setApplicationVersion(QStringLiteral(TOLLVANE_VERSION));
@@ -161,6 +177,8 @@ int main(int argc, char **argv)
     // One program per home folder: a later start hands its number (or just the wish
     // to see the window) to the running one and ends.
     const std::optional<QString> number = tollvane::app::numberFromArguments(QCoreApplication::arguments());
+    const std::optional<tollvane::app::DesktopFaxRequest> fax =
+        tollvane::app::faxRequestFromArguments(QCoreApplication::arguments(), startFolder);
     tollvane::app::SingleInstance instance(QDir::currentPath());
     if (!instance.becomePrimary()) {
         if (!instance.error().isEmpty()) {
@@ -168,7 +186,14 @@ int main(int argc, char **argv)
             tollvane::fonts::awaitFontConfiguration();
             return 1;
         }
-        const bool handed = instance.handOver({number.value_or(QString())});
+        tollvane::app::InstanceRequest request;
+        request.number = number.value_or(QString());
+        if (fax) {
+            request.faxFile = fax->file;
+            request.sendFax = fax->send;
+            request.faxTo = fax->to;
+        }
+        const bool handed = instance.handOver(request);
         if (!handed)
             std::fprintf(stderr, "tollvane: another Tollvane runs in this home folder but does not answer\n");
         tollvane::fonts::awaitFontConfiguration();
@@ -183,16 +208,33 @@ int main(int argc, char **argv)
     const auto dial = [mainfrm](const QString &n) {
         QTimer::singleShot(0, mainfrm, [mainfrm, n] { tollvane::guarded([&] { mainfrm->dialNumber(n); }); });
     };
-    instance.setReceiver([mainfrm, dial](const tollvane::app::InstanceRequest &request) {
+    // A fax from the desktop is opened as the user would open it, in a turn of its own
+    // (fax mode waits for the line).
+    const auto openFax = [mainfrm, &windows](const tollvane::app::DesktopFaxRequest &r) {
+        QTimer::singleShot(0, mainfrm, [mainfrm, &windows, r] {
+            tollvane::guarded([&] {
+                windows.createRemaining();
+                if (auto *workspace = dynamic_cast<tollvane::fax::ui::Tfaxmainfrm *>(windows.faxmainfrm))
+                    tollvane::app::openDesktopFax(*mainfrm, *workspace, r);
+            });
+        });
+    };
+    instance.setReceiver([mainfrm, dial, openFax](const tollvane::app::InstanceRequest &request) {
         if (mainfrm->isMinimized())
             mainfrm->showNormal();
         mainfrm->raise();
         mainfrm->activateWindow();
         if (!request.number.isEmpty())
             dial(request.number);
+        if (!request.faxFile.isEmpty())
+            openFax({request.faxFile, request.sendFax, request.faxTo});
     });
     if (number && !number->isEmpty())
-        QObject::connect(mainfrm, &tollvane::app::Tmainfrm::shownFirstTime, mainfrm, [dial, n = *number] { dial(n); });
+        QObject::connect(mainfrm, &tollvane::app::Tmainfrm::shownFirstTime, mainfrm,
+                         [dial, n = *number] { dial(n); });
+    if (fax)
+        QObject::connect(mainfrm, &tollvane::app::Tmainfrm::shownFirstTime, mainfrm,
+                         [openFax, f = *fax] { openFax(f); });
     // The call console's state beside the simulated exchange's in its status answer.
     tollvane::line::sim::setApplicationStatusSource([mainfrm, &windows] {
         QJsonObject app{{QStringLiteral("status"), mainfrm->status()},

@@ -73,14 +73,21 @@ TEST(ShippedFilesTest, ReadmeIsUtf8AndExplainsTheToolbar)
         EXPECT_TRUE(text.contains(QString::fromUtf8(caption))) << caption;
 }
 
-TEST(ShippedFilesTest, DesktopEntryHandlesTelLinks)
+TEST(ShippedFilesTest, DesktopEntryHandlesTelLinksAndFaxFiles)
 {
     QFile file(shared("tollvane.desktop"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray entry = file.readAll();
     EXPECT_TRUE(entry.contains("\nExec=tollvane %u\n"));
-    EXPECT_TRUE(entry.contains("MimeType=x-scheme-handler/tel;"));
+    EXPECT_TRUE(entry.contains("MimeType=x-scheme-handler/tel;application/x-tollvane-fax;"));
     EXPECT_TRUE(QFile::exists(shared("tollvane.svg")));
+    // The fax page file type: by its signature first, by its extension otherwise.
+    QFile mime(shared("tollvane-fax.xml"));
+    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
+    const QByteArray types = mime.readAll();
+    EXPECT_TRUE(types.contains("<mime-type type=\"application/x-tollvane-fax\">"));
+    EXPECT_TRUE(types.contains("<match type=\"string\" value=\"APF10\\x1a\" offset=\"0\"/>"));
+    EXPECT_TRUE(types.contains("<glob pattern=\"*.fax\"/>"));
 }
 
 } // namespace
