@@ -24,38 +24,69 @@ bool bitAt(const std::uint8_t *row, int x)
     return row[x >> 3] & (0x80 >> (x & 7));
 }
 
-// Turns by a quarter clockwise: source (x, y) lands on (h - 1 - y, x). Written a source
-// byte at a time: a white byte (nearly all of a fax page) costs one compare.
+// Transposes an 8 × 8 block of pixels: byte i of `x` (from the most significant) is row
+// i, its most significant bit column 0; afterwards byte i is column i (Hacker's Delight,
+// transpose8rS64).
+std::uint64_t transpose8(std::uint64_t x)
+{
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+    x = x ^ t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+    x = x ^ t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+    return x ^ t ^ (t << 28);
+}
+
+// Turns by a quarter, 8 × 8 pixels at a time; a white block (most of a fax page) costs
+// eight reads. Clockwise, source (x, y) lands on (h - 1 - y, x); the other way on
+// (y, w - 1 - x). The source is read as if padded with white to whole blocks (on top
+// for clockwise, below otherwise), so that every block lands on whole bytes; the padding
+// turns into columns past the image's right edge, which the final copy leaves out.
 QImage rotateQuarter(const QImage &src, bool clockwise)
 {
     const int w = src.width();
     const int h = src.height();
-    QImage out = newMonoLike(h, w);
+    const int srcBytes = (w + 7) / 8;
+    const int blockRows = (h + 7) / 8;
+    const int pad = blockRows * 8 - h;
+    QImage out = newMonoLike(blockRows * 8, w);
     out.fill(0);
     const qsizetype outStride = out.bytesPerLine();
-    std::uint8_t *dstBits = out.bits();
-    const int bytesPerRow = (w + 7) / 8;
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t *row = src.constScanLine(y);
-        const int dx = clockwise ? h - 1 - y : y;
-        const std::uint8_t mask = std::uint8_t(0x80 >> (dx & 7));
-        std::uint8_t *column = dstBits + (dx >> 3);
-        for (int b = 0; b < bytesPerRow; ++b) {
-            const std::uint8_t v = row[b];
-            if (!v)
+    std::uint8_t *dst = out.bits();
+    for (int by = 0; by < blockRows; ++by) {
+        // Padded rows by*8 .. by*8+7; for clockwise the padding is on top.
+        const std::uint8_t *rows[8];
+        for (int r = 0; r < 8; ++r) {
+            const int y = clockwise ? by * 8 + r - pad : by * 8 + r;
+            rows[r] = (y >= 0 && y < h) ? src.constScanLine(y) : nullptr;
+        }
+        for (int b = 0; b < srcBytes; ++b) {
+            std::uint64_t block = 0;
+            for (int r = 0; r < 8; ++r) {
+                // Clockwise the rows go in from the bottom: the lowest row lands leftmost.
+                const int from = clockwise ? 7 - r : r;
+                block = block << 8 | (rows[from] ? rows[from][b] : 0);
+            }
+            if (!block)
                 continue;
-            for (int bit = 0; bit < 8; ++bit) {
-                if (!(v & (0x80 >> bit)))
+            block = transpose8(block);
+            for (int c = 0; c < 8; ++c) {
+                const std::uint8_t v = std::uint8_t(block >> (56 - 8 * c));
+                if (!v)
                     continue;
-                const int x = b * 8 + bit;
+                const int x = b * 8 + c;
                 if (x >= w)
                     break;
-                const int dy = clockwise ? x : w - 1 - x;
-                column[qsizetype(dy) * outStride] |= mask;
+                if (clockwise)
+                    dst[qsizetype(x) * outStride + (blockRows - 1 - by)] = v;
+                else
+                    dst[qsizetype(w - 1 - x) * outStride + by] = v;
             }
         }
     }
-    return out;
+    if (out.width() == h)
+        return out;
+    return out.copy(0, 0, h, w);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace tollvane::fax::ui {
 
@@ -26,8 +28,9 @@ TApdFaxViewer::TApdFaxViewer(QWidget *parent) : QAbstractScrollArea(parent)
     // One worker: a newer request waits behind at most the one being decoded, and the
     // queued ones it replaces are dropped before they start.
     m_pool.setMaxThreadCount(1);
-    viewport()->setBackgroundRole(QPalette::Dark);
-    viewport()->setAutoFillBackground(true);
+    // paintEvent covers every pixel itself: the page, and the desk around it.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     horizontalScrollBar()->setSingleStep(24);
     verticalScrollBar()->setSingleStep(24);
@@ -268,19 +271,58 @@ QPoint TApdFaxViewer::contentPoint(const QPoint &viewportPoint) const
     return viewportPoint + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
+namespace {
+
+// The screen pixels of eight page pixels, for each byte of a monochrome line.
+const std::array<std::array<QRgb, 8>, 256> &screenPixels()
+{
+    static const auto table = [] {
+        std::array<std::array<QRgb, 8>, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                t[std::size_t(b)][std::size_t(i)] = (b & (0x80 >> i)) ? 0xFF000000u : 0xFFFFFFFFu;
+        return t;
+    }();
+    return table;
+}
+
+// A monochrome piece as screen pixels, a byte at a time (the general conversion goes
+// through the colour table pixel by pixel, and is most of a paint's cost).
+QImage toScreen(const QImage &mono)
+{
+    QImage out(mono.size(), QImage::Format_RGB32);
+    const auto &table = screenPixels();
+    const int bytes = mono.width() / 8;
+    const int rest = mono.width() % 8;
+    for (int y = 0; y < mono.height(); ++y) {
+        const std::uint8_t *src = mono.constScanLine(y);
+        auto *dst = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int b = 0; b < bytes; ++b, dst += 8)
+            std::memcpy(dst, table[src[b]].data(), sizeof(QRgb) * 8);
+        for (int i = 0; i < rest; ++i)
+            dst[i] = table[src[bytes]][std::size_t(i)];
+    }
+    return out;
+}
+
+} // namespace
+
 void TApdFaxViewer::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRect page = shownRect().translated(-offset);
+    const QRegion desk = QRegion(event->rect()) - QRegion(page);
+    const QColor deskColour = palette().color(QPalette::Dark);
+    for (const QRect &r : desk)
+        painter.fillRect(r, deskColour);
     if (m_image.isNull())
         return;
-    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRect wanted = event->rect().translated(offset).intersected(shownRect());
     if (wanted.isEmpty())
         return;
-    // Only what is exposed is stretched, and turned into the screen's format once here
-    // rather than by the paint engine.
-    const QImage part = stretchedPart(m_image, ShownSize(), wanted).convertToFormat(QImage::Format_RGB32);
-    painter.drawImage(wanted.topLeft() - offset, part);
+    // Only what is exposed is stretched and turned into screen pixels.
+    painter.drawImage(wanted.topLeft() - offset, toScreen(stretchedPart(m_image, ShownSize(), wanted)));
     if (!m_selection.isEmpty()) {
         const QRect sel = m_selection.translated(-offset);
         painter.fillRect(sel, QColor(0, 90, 200, 60));
