@@ -51,6 +51,7 @@ public:
     void digit(ProviderCallId, char) override {}
     void lineState(int, std::uint32_t) override {}
     void lineCreated(int) override {}
+    void lineCondition(int, LineCondition, const QString &) override {}
 
     template <typename F> bool waitFor(F done, int ms)
     {

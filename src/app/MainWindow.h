@@ -40,6 +40,8 @@ enum TWaveMessage : int;
 
 namespace tollvane::app {
 
+class LineStateIndicator;
+
 // The other windows the main window opens. They are created once at start-up, in
 // the program's window order, and handed over here; a window not built into this
 // program stays null and its button tells the user so.
@@ -247,6 +249,7 @@ private:
     void copyNumber(QTreeWidgetItem *row);
 
     QString m_settingsPath;
+    LineStateIndicator *m_lineState = nullptr; // the lines' registration, beside the status line
     std::unique_ptr<line::TApdComPort> m_comPort;
     std::unique_ptr<line::TApdTapiDevice> m_device;
     // Shared only so that this header needs no complete type for its destruction.

@@ -1,6 +1,7 @@
 // The main window's components, layout, toolbar and popup menu.
 #include "app/MainWindow.h"
 
+#include "app/LineStateIndicator.h"
 #include "app/ToolbarIcons.h"
 #include "contacts/ui/ReportList.h"
 #include "line/port/TApdComPort.h"
@@ -152,6 +153,8 @@ void Tmainfrm::buildTextWidgets()
     m_statusText = new QLabel(sb);
     m_statusText->setObjectName(QStringLiteral("sbText"));
     sb->addWidget(m_statusText, 1);
+    m_lineState = new LineStateIndicator(sb);
+    sb->addPermanentWidget(m_lineState);
     setStatusBar(sb);
 
     QWidget *left = TreeView1->parentWidget();

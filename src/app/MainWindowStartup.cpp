@@ -1,9 +1,11 @@
 // Start-up, show and close of the main window, and its settings readers.
 #include "app/MainWindow.h"
 
+#include "app/LineStateIndicator.h"
 #include "contacts/ContactGroups.h"
 #include "contacts/ContactLookups.h"
 #include "fax/engine/FaxEndpoint.h"
+#include "line/service/TelephonyService.h"
 #include "line/voice/RecordingRecovery.h"
 #include "line/voice/TApdTapiDevice.h"
 #include "platform/ErrorReport.h"
@@ -87,6 +89,7 @@ void Tmainfrm::FormShow()
     ApdTapiDevice1->SetEnableVoice(true);
     ApdTapiDevice1->InterruptPlayback = true;
     VoiceEnabled = ApdTapiDevice1->EnableVoice();
+    m_lineState->watch(&line::TelephonyService::instance());
     ApdTapiDevice1->AutoAnswer();
 }
 

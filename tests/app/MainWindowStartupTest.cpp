@@ -4,6 +4,7 @@
 #include "platform/ProfileFile.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -55,6 +56,40 @@ TEST_F(StartupTest, FirstStartWithoutSettingsFile)
     EXPECT_EQ(w.CallMode, app::cmAnswered);
     EXPECT_TRUE(w.status().isEmpty());
     EXPECT_TRUE(m_lines.errors.isEmpty()) << m_lines.errors.join('\n').toStdString();
+}
+
+TEST_F(StartupTest, TheLinesRegistrationIsShownBesideTheStatusLineWhileTheLineStaysArmed)
+{
+    app::Tmainfrm &w = createMain();
+    showMain();
+    settle();
+    auto *part = w.findChild<QLabel *>(QStringLiteral("sbLine"));
+    ASSERT_NE(part, nullptr);
+    // A line that says nothing of its standing (the simulated exchange) shows nothing.
+    EXPECT_FALSE(part->isVisible());
+    const struct {
+        line::LineCondition condition;
+        QString detail, shown;
+    } cases[] = {
+        {line::LineCondition::Registering, {}, QStringLiteral("Scripted Line 1：正在注册……")},
+        {line::LineCondition::Refused, QStringLiteral("403 Forbidden"),
+         QStringLiteral("Scripted Line 1：注册被拒绝（403 Forbidden）")},
+        {line::LineCondition::Unreachable, QStringLiteral("Connection timed out"),
+         QStringLiteral("Scripted Line 1：注册服务器无法连接（Connection timed out）")},
+        {line::LineCondition::Unusable, QStringLiteral("port 5060 in use"),
+         QStringLiteral("Scripted Line 1：线路无法使用（port 5060 in use）")},
+        {line::LineCondition::Registered, {}, QStringLiteral("Scripted Line 1：已注册")},
+    };
+    for (const auto &c : cases) {
+        m_lines.provider->setCondition(0, c.condition, c.detail);
+        settle();
+        EXPECT_EQ(part->text(), c.shown);
+        EXPECT_TRUE(part->isVisible());
+        // The status line is left to the call console, and the line stays armed.
+        EXPECT_TRUE(w.status().isEmpty());
+        EXPECT_TRUE(w.ApdTapiDevice1->WaitingForCall);
+        EXPECT_TRUE(m_lines.provider->lineOpen(0));
+    }
 }
 
 TEST_F(StartupTest, ComponentsKeepTheirDesignSettings)

@@ -272,6 +272,20 @@ bool SipLineFixture::waitReply(LineResult request, int timeoutMs)
     return at >= 0 && messages[std::size_t(at)].param2 == 0;
 }
 
+std::optional<QString> SipLineFixture::waitCondition(LineCondition condition, int timeoutMs)
+{
+    std::optional<QString> detail;
+    pumpUntil(
+        [&] {
+            for (const auto &report : service->lineConditions())
+                if (report.condition == condition)
+                    detail = report.detail;
+            return detail.has_value();
+        },
+        timeoutMs);
+    return detail;
+}
+
 bool SipLineFixture::pumpUntil(const std::function<bool()> &done, int timeoutMs)
 {
     return waitUntil(

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // sipp as the far end, and our line driven through the telephony service, for the
@@ -74,6 +75,9 @@ protected:
         return waitMessage(LineMessageKind::CallState, state, timeoutMs);
     }
     bool waitReply(LineResult request, int timeoutMs = 5000);
+    // Waits for the line's condition (its registration) to become `condition`; its
+    // detail text then, or nullopt on timeout.
+    std::optional<QString> waitCondition(LineCondition condition, int timeoutMs = 10000);
     // Moves frames from the call's fromLine into `recorded` while waiting.
     bool pumpUntil(const std::function<bool()> &done, int timeoutMs);
     void feed(const std::vector<std::int16_t> &samples); // into toLine, as far as it takes

@@ -1,8 +1,11 @@
-// Registration against a sipp registrar that challenges with 401 and grants a short
-// lifetime, so the refresh comes within the test.
+// Registration against sipp as the registrar: a digest challenge and a short lifetime,
+// so the refresh comes within the test; wrong credentials; the binding withdrawn when
+// the line stops; a NAT the registrar reveals.
 #include "SipPeer.h"
 
 #include <QtGlobal>
+
+#include "line/sip/SipRegistration.h"
 
 using namespace tollvane::line;
 using namespace tollvane::line::sip;
@@ -41,8 +44,7 @@ TEST_F(SipRegister, DigestChallengeIsAnsweredAndTheRegistrationRefreshed)
     config.registrar = QStringLiteral("sip:127.0.0.1:%1").arg(sipp.port());
     config.domain = QStringLiteral("127.0.0.1:%1").arg(sipp.port());
     startLine(config);
-    ASSERT_GE(waitMessage(LineMessageKind::LineDevState, LineDevStateBit::InService, 10000), 0)
-        << sipp.output().toStdString();
+    ASSERT_TRUE(waitCondition(LineCondition::Registered)) << sipp.output().toStdString();
     EXPECT_TRUE(provider->registered());
     ASSERT_TRUE(pumpUntil([&] { return provider->stats().registrations >= 2; }, 10000))
         << "no refresh: " << sipp.output().toStdString();
@@ -51,7 +53,7 @@ TEST_F(SipRegister, DigestChallengeIsAnsweredAndTheRegistrationRefreshed)
         EXPECT_FALSE(w.contains(password)) << w.toStdString();
 }
 
-TEST_F(SipRegister, AWrongPasswordLeavesTheLineOutOfServiceAndIsNeverPrinted)
+TEST_F(SipRegister, AWrongPasswordIsShownAsRefusedNotRetriedInABurstAndNeverPrinted)
 {
     Sipp sipp;
     sipp.start(QStringLiteral("uas_register.xml"),
@@ -64,13 +66,64 @@ TEST_F(SipRegister, AWrongPasswordLeavesTheLineOutOfServiceAndIsNeverPrinted)
     config.registrar = QStringLiteral("sip:127.0.0.1:%1").arg(sipp.port());
     config.domain = QStringLiteral("127.0.0.1:%1").arg(sipp.port());
     startLine(config);
-    ASSERT_GE(waitMessage(LineMessageKind::LineDevState, LineDevStateBit::OutOfService, 10000), 0)
-        << sipp.output().toStdString();
+    const std::optional<QString> why = waitCondition(LineCondition::Refused);
+    ASSERT_TRUE(why) << sipp.output().toStdString();
+    EXPECT_TRUE(why->startsWith(QLatin1String("403"))) << why->toStdString();
     EXPECT_FALSE(provider->registered());
     sipp.finish();
+    // The line stays open and armed: nothing tells the line device it is out of service.
+    for (const LineMessage &m : messages)
+        EXPECT_FALSE(m.kind == LineMessageKind::LineDevState && m.param1 == LineDevStateBit::OutOfService);
+    // The next attempt waits a minute: no burst meanwhile.
+    pumpUntil([] { return false; }, 3000);
+    EXPECT_EQ(provider->stats().registerRequests, 2);
     ASSERT_FALSE(g_warnings.isEmpty());
     for (const QString &w : g_warnings)
         EXPECT_FALSE(w.contains(QLatin1String("wrong-one-7731"))) << w.toStdString();
+}
+
+TEST(SipRegistrationWaits, GrowFromAMinuteAfterRefusalsAndFromFifteenSecondsAfterSilenceToHalfAnHour)
+{
+    using std::chrono::seconds;
+    const struct {
+        int count;
+        seconds refused, unreachable;
+    } cases[] = {{1, seconds(60), seconds(15)},     {2, seconds(120), seconds(30)},
+                 {3, seconds(240), seconds(60)},    {6, seconds(1800), seconds(480)},
+                 {9, seconds(1800), seconds(1800)}, {40, seconds(1800), seconds(1800)}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(SipRegistration::refusedWait(c.count), c.refused) << c.count;
+        EXPECT_EQ(SipRegistration::unreachableWait(c.count), c.unreachable) << c.count;
+    }
+}
+
+TEST_F(SipRegister, StoppingTheLineWithdrawsTheBinding)
+{
+    Sipp sipp;
+    sipp.start(QStringLiteral("uas_register_withdraw.xml"), {});
+    SipLineConfig config;
+    config.user = QStringLiteral("alice");
+    config.registrar = QStringLiteral("sip:127.0.0.1:%1").arg(sipp.port());
+    startLine(config);
+    ASSERT_TRUE(waitCondition(LineCondition::Registered)) << sipp.output().toStdString();
+    // The program ends: its providers stop with the service.
+    app = 0;
+    service.reset();
+    EXPECT_EQ(sipp.finish(10000), 0) << sipp.output().toStdString();
+}
+
+TEST_F(SipRegister, BehindANatTheAddressTheRegistrarSawIsRegisteredWithAShorterLifetime)
+{
+    Sipp sipp;
+    sipp.start(QStringLiteral("uas_register_nat.xml"), {});
+    SipLineConfig config;
+    config.user = QStringLiteral("alice");
+    config.registrar = QStringLiteral("sip:127.0.0.1:%1").arg(sipp.port());
+    startLine(config);
+    ASSERT_TRUE(waitCondition(LineCondition::Registered)) << sipp.output().toStdString();
+    EXPECT_EQ(provider->stats().registerRequests, 2);
+    // sipp checked the second REGISTER: the seen address for 120 s, the private one withdrawn.
+    EXPECT_EQ(sipp.finish(10000), 0) << sipp.output().toStdString();
 }
 
 TEST_F(SipRegister, ARegistrationLapsingDuringACallLeavesTheCallUp)
@@ -81,8 +134,7 @@ TEST_F(SipRegister, ARegistrationLapsingDuringACallLeavesTheCallUp)
     config.user = QStringLiteral("alice");
     config.registrar = QStringLiteral("sip:127.0.0.1:%1").arg(registrar.port());
     startLine(config);
-    ASSERT_GE(waitMessage(LineMessageKind::LineDevState, LineDevStateBit::InService, 10000), 0)
-        << registrar.output().toStdString();
+    ASSERT_TRUE(waitCondition(LineCondition::Registered)) << registrar.output().toStdString();
 
     Sipp caller;
     caller.writeAudio(tone(0, 0.2));

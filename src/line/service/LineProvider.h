@@ -32,6 +32,12 @@ struct ProviderLine {
     std::uint32_t features = 0; // ProviderFeature bits
 };
 
+// A line's standing with what it needs beyond the line itself: a SIP account's
+// registration, or a line that could not start. The program shows it; the line device
+// does not act on it (a line that registers again, or not yet, stays open and armed:
+// no call can come meanwhile anyway).
+enum class LineCondition { Registering, Registered, Refused, Unreachable, Unusable };
+
 // What a provider reports. The service implements it; every method may be called
 // from the provider's own thread and hands the event to the GUI thread as a posted
 // event, in the order the calls were made.
@@ -52,6 +58,9 @@ public:
     virtual void lineState(int line, std::uint32_t state) = 0;
     // The provider gained a line (index within this provider).
     virtual void lineCreated(int line) = 0;
+    // The line's condition changed; `detail` says why in the provider's words (a
+    // registrar's answer, an error), never a secret. Providers without one never call it.
+    virtual void lineCondition(int line, LineCondition condition, const QString &detail) = 0;
 };
 
 class LineProvider {

@@ -74,6 +74,12 @@ struct TelephonyService::Impl {
         {
             d->post([d = d, p = provider, line] { d->onLineCreated(p, line); });
         }
+        void lineCondition(int line, LineCondition condition, const QString &detail) override
+        {
+            d->post([d = d, p = provider, line, condition, detail] {
+                d->onLineCondition(p, line, condition, detail);
+            });
+        }
 
     private:
         Impl *d;
@@ -121,6 +127,7 @@ struct TelephonyService::Impl {
     // Applications told to re-initialize that have not shut down yet: until they have,
     // a new initialize is refused with the re-initialisation error, as TAPI does.
     std::set<LineAppHandle> reinitPending;
+    std::map<std::uint32_t, TelephonyService::LineConditionReport> conditions; // by device
     LineAppHandle nextApp = 1;
     LineHandle nextLine = 1;
     CallHandle nextCall = 1;
@@ -361,6 +368,21 @@ struct TelephonyService::Impl {
             deliver(h, LineMessage{LineMessageKind::Create, 0, 0, index, 0, 0});
     }
 
+    void onLineCondition(int provider, int providerLine, LineCondition condition, const QString &detail)
+    {
+        const int device = deviceOf(provider, providerLine);
+        if (device < 0)
+            return;
+        LineConditionReport &report = conditions[std::uint32_t(device)];
+        report.device = std::uint32_t(device);
+        const std::vector<ProviderLine> lineList = providers[std::size_t(provider)]->lines();
+        if (std::size_t(providerLine) < lineList.size())
+            report.lineName = lineList[std::size_t(providerLine)].name;
+        report.condition = condition;
+        report.detail = detail;
+        emit q->lineConditionChanged();
+    }
+
     // The opens of `device` that asked for one of `states` (or get `forced` anyway).
     std::vector<LineHandle> opensOf(std::uint32_t device, std::uint32_t states,
                                     std::uint32_t forced = 0) const
@@ -427,6 +449,14 @@ bool TelephonyService::installed()
 const std::vector<std::unique_ptr<LineProvider>> &TelephonyService::providers() const
 {
     return d->providers;
+}
+
+std::vector<TelephonyService::LineConditionReport> TelephonyService::lineConditions() const
+{
+    std::vector<LineConditionReport> out;
+    for (const auto &[device, report] : d->conditions)
+        out.push_back(report);
+    return out;
 }
 
 LineResult TelephonyService::initialize(LineCallback callback, const QString &appName, LineAppHandle *app,

@@ -84,6 +84,20 @@ public:
     // For the control socket and status: the providers and their lines.
     const std::vector<std::unique_ptr<LineProvider>> &providers() const;
 
+    // Each line's last reported condition (a SIP line's registration), in device order;
+    // lines that never reported one are left out.
+    struct LineConditionReport {
+        std::uint32_t device = 0;
+        QString lineName;
+        LineCondition condition = LineCondition::Registering;
+        QString detail;
+    };
+    std::vector<LineConditionReport> lineConditions() const;
+
+signals:
+    // A line's condition changed (GUI thread).
+    void lineConditionChanged();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -24,8 +24,11 @@ std::unique_ptr<LineProvider> createLine(const std::string &module, const Provid
 {
     // The file holds the account's password: a copy others can read is refused
     // outright rather than used (the error names the file and its mode, not the secret).
-    checkPrivateFile(QDir(config.folder).filePath(QStringLiteral("telephony.ini")));
-    const SipLineConfig line = parseSipLine(config);
+    const QString file = QDir(config.folder).filePath(QStringLiteral("telephony.ini"));
+    checkPrivateFile(file);
+    SipLineConfig line = parseSipLine(config);
+    line.settingsFile = file;
+    line.section = config.section;
     // Only a line that will really be used brings the SIP stack in.
     const SipModule *sip = nullptr;
     try {

@@ -138,7 +138,7 @@ SipLineConfig parseSipLine(const ProviderConfig &config)
             fail(config, QStringLiteral("codecs names no codec"));
     }
 
-    line.expires = number(config, "expires", 60, 86400, 600);
+    line.expires = number(config, "expires", 60, 86400, 0);
     const QString ports = key(config, "rtpports");
     if (!ports.isEmpty()) {
         const QStringList parts = ports.split(QLatin1Char('-'));

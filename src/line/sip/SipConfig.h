@@ -22,7 +22,8 @@
 //     transport=udp                ; udp or tcp
 //     codecs=PCMU,PCMA             ; offered and accepted, in order of preference
 //     outboundproxy=sip:proxy.example.org
-//     expires=600                  ; registration lifetime in seconds
+//     expires=600                  ; registration lifetime in seconds (default 600, or 120
+//                                  ; once the registrar shows we are behind a NAT)
 //     rtpports=16384-32767         ; the RTP port range
 // Because the file holds a password it must not be readable by group or others.
 namespace tollvane::line::sip {
@@ -41,9 +42,13 @@ struct SipLineConfig {
     Transport transport = Transport::Udp;
     std::vector<int> codecs{0, 8}; // RTP payload types: 0 PCMU, 8 PCMA
     QString outboundProxy;         // "sip:host[:port]" or empty
-    std::uint32_t expires = 600;
+    std::uint32_t expires = 0;     // 0: not set, the registration's default
     std::uint16_t rtpMin = 16384;
     std::uint16_t rtpMax = 32767;
+    // Where these settings came from: the line takes new account settings from there
+    // while it runs (empty: it does not look).
+    QString settingsFile;
+    QString section;
 };
 
 // A setting that cannot be used; the text names the section and the key, never a value

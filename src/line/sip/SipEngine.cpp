@@ -4,9 +4,16 @@
 #include "line/sip/SipHeaders.h"
 #include "line/sip/SipLog.h"
 
+#include "line/service/ProviderRegistry.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <cerrno>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace tollvane::line::sip {
 
@@ -104,7 +111,8 @@ SipEngine::~SipEngine()
     tmr_cancel(&m_exitTimer);
     m_calls.clear();
     m_lsnr = static_cast<sip_lsnr *>(mem_deref(m_lsnr));
-    m_reg = static_cast<sipreg *>(mem_deref(m_reg));
+    m_registration.reset();
+    unwatchSettings();
     if (m_sock) {
         sipsess_close_all(m_sock);
         m_sock = static_cast<sipsess_sock *>(mem_deref(m_sock));
@@ -169,29 +177,17 @@ QString SipEngine::start()
     if (err)
         return QStringLiteral("cannot answer SIP requests");
 
-    if (!m_config.outboundProxy.isEmpty()) {
-        m_routeText = m_config.outboundProxy.toUtf8();
-        if (!m_routeText.contains(";lr"))
-            m_routeText += ";lr";
-        if (m_config.transport == Transport::Tcp && !m_routeText.contains("transport="))
-            m_routeText += ";transport=tcp";
-    }
+    setRoute();
     if (!m_config.registrar.isEmpty()) {
-        const QByteArray registrar =
-            (m_config.registrar +
-             (m_config.transport == Transport::Tcp ? QStringLiteral(";transport=tcp") : QString()))
-                .toUtf8();
-        const QByteArray aor =
-            (QStringLiteral("sip:") + m_config.user + QLatin1Char('@') + m_config.domain).toUtf8();
-        const QByteArray user = m_config.user.toUtf8();
-        const char *route[] = {m_routeText.constData()};
-        err = sipreg_register(&m_reg, m_sip, registrar.constData(), aor.constData(), nullptr, aor.constData(),
-                              m_config.expires, user.constData(), m_routeText.isEmpty() ? nullptr : route,
-                              m_routeText.isEmpty() ? 0 : 1, 0, authHandler, this, false, registerHandler,
-                              this, nullptr, nullptr);
-        if (err)
+        m_registration = std::make_unique<SipRegistration>(
+            m_sip, registrationSettings(), authHandler, this,
+            [this](RegistrationState state, const QString &why) { registrationChanged(state, why); });
+        if (m_events)
+            m_events->lineCondition(0, LineCondition::Registering, {});
+        if (m_registration->start() != 0)
             return QStringLiteral("the registration cannot start");
     }
+    watchSettings();
     return {};
 }
 
@@ -263,7 +259,10 @@ void SipEngine::shutdown()
             sipsess_reject(call->sess, 480, "Temporarily Unavailable", nullptr);
         call->sess = static_cast<sipsess *>(mem_deref(call->sess));
     }
-    m_reg = static_cast<sipreg *>(mem_deref(m_reg));
+    // The binding goes, so calls are not sent to a program that has gone.
+    if (m_registration)
+        m_registration->stop();
+    unwatchSettings();
     // The session socket stays until the loop has ended, so the BYEs and CANCELs just
     // started can finish.
     sip_close(m_sip, false);
@@ -333,39 +332,165 @@ int SipEngine::authHandler(char **user, char **password, const char *, void *arg
     return err;
 }
 
-void SipEngine::registerHandler(int err, const sip_msg *msg, void *arg)
+void SipEngine::registrationChanged(RegistrationState state, const QString &why)
+{
+    m_shared.registered.store(state == RegistrationState::Registered);
+    if (state == RegistrationState::Registered) {
+        std::lock_guard lock(m_shared.mutex);
+        ++m_shared.stats.registrations;
+    } else if (state != RegistrationState::Registering) {
+        // The reason, never the credentials.
+        qWarning("SIP line %s: registration %s (%s)", qPrintable(m_config.name),
+                 state == RegistrationState::Refused ? "refused" : "failed", qPrintable(why));
+    }
+    {
+        std::lock_guard lock(m_shared.mutex);
+        m_shared.stats.registerRequests = m_registration ? m_registration->requestsSent() : 0;
+    }
+    if (!m_events || (m_conditionReported && state == m_lastCondition && why == m_lastConditionWhy))
+        return;
+    m_conditionReported = true;
+    m_lastCondition = state;
+    m_lastConditionWhy = why;
+    switch (state) {
+    case RegistrationState::Registering:
+        m_events->lineCondition(0, LineCondition::Registering, why);
+        break;
+    case RegistrationState::Registered:
+        m_events->lineCondition(0, LineCondition::Registered, {});
+        break;
+    case RegistrationState::Refused:
+        m_events->lineCondition(0, LineCondition::Refused, why);
+        break;
+    case RegistrationState::Unreachable:
+        m_events->lineCondition(0, LineCondition::Unreachable, why);
+        break;
+    }
+}
+
+void SipEngine::watchSettings()
+{
+    if (m_config.settingsFile.isEmpty() || m_settingsWatch >= 0)
+        return;
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The folder, not the file: editors replace a file by renaming a new one over it.
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_config.settingsFile).absolutePath());
+    if (inotify_add_watch(fd, folder.constData(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0 ||
+        fd_listen(fd, FD_READ, settingsHandler, this) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_settingsWatch = fd;
+}
+
+void SipEngine::unwatchSettings()
+{
+    if (m_settingsWatch < 0)
+        return;
+    fd_close(m_settingsWatch);
+    ::close(m_settingsWatch);
+    m_settingsWatch = -1;
+}
+
+void SipEngine::settingsHandler(int, void *arg)
 {
     auto *self = static_cast<SipEngine *>(arg);
-    if (!err && msg && msg->scode < 200)
+    const QByteArray name = QFile::encodeName(QFileInfo(self->m_config.settingsFile).fileName());
+    bool ours = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(self->m_settingsWatch, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->len && name == event->name)
+                ours = true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (ours && !self->m_stopping)
+        self->reloadSettings();
+}
+
+void SipEngine::reloadSettings()
+{
+    SipLineConfig fresh;
+    try {
+        checkPrivateFile(m_config.settingsFile);
+        bool found = false;
+        for (const ProviderConfig &section : readTelephonyIni(m_config.settingsFile)) {
+            if (section.section.compare(m_config.section, Qt::CaseInsensitive) == 0) {
+                fresh = parseSipLine(section);
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return; // the line's section is gone: it keeps what it has until the next start
+    } catch (const std::exception &e) {
+        qWarning("SIP line %s: the changed settings are not used: %s", qPrintable(m_config.name), e.what());
         return;
-    const bool ok = !err && msg && msg->scode < 300;
-    self->m_shared.registered.store(ok);
-    if (ok) {
-        std::lock_guard lock(self->m_shared.mutex);
-        ++self->m_shared.stats.registrations;
     }
-    if (!ok) {
-        // The reason, never the credentials.
-        if (err)
-            qWarning("SIP line %s: registration failed (%s)", qPrintable(self->m_config.name), strerror(err));
-        else
-            qWarning("SIP line %s: registration refused (%u %.*s)", qPrintable(self->m_config.name),
-                     msg->scode, static_cast<int>(msg->reason.l), msg->reason.p);
-    }
-    // Out of service would make the line device close the call it holds; a call that is
-    // up does not need the registration, so the loss is told once it is over (at the
-    // next answer of the registrar, which retries on its own).
-    bool callUp = false;
-    for (const auto &[id, call] : self->m_calls)
-        callUp |= call->phase != Call::Phase::Ended;
-    if (!ok && callUp)
+    const bool changed = fresh.registrar != m_config.registrar || fresh.user != m_config.user ||
+                         fresh.authUser != m_config.authUser || fresh.password != m_config.password ||
+                         fresh.domain != m_config.domain || fresh.expires != m_config.expires ||
+                         fresh.outboundProxy != m_config.outboundProxy;
+    const bool waiting = m_registration && (m_registration->state() == RegistrationState::Refused ||
+                                            m_registration->state() == RegistrationState::Unreachable);
+    if (!changed && !waiting)
         return;
-    if (!self->m_registrationReported || ok != self->m_lastRegistered) {
-        self->m_registrationReported = true;
-        self->m_lastRegistered = ok;
-        if (self->m_events)
-            self->m_events->lineState(0, ok ? LineDevStateBit::InService : LineDevStateBit::OutOfService);
+    // The account may change while the program runs; where the line listens may not.
+    m_config.registrar = fresh.registrar;
+    m_config.user = fresh.user;
+    m_config.authUser = fresh.authUser;
+    m_config.password = fresh.password;
+    m_config.domain = fresh.domain;
+    m_config.expires = fresh.expires;
+    m_config.outboundProxy = fresh.outboundProxy;
+    setRoute();
+    if (m_config.registrar.isEmpty()) {
+        if (m_registration)
+            m_registration->stop();
+        return;
     }
+    qWarning("SIP line %s: the account settings changed; registering again", qPrintable(m_config.name));
+    if (!m_registration) {
+        m_registration = std::make_unique<SipRegistration>(
+            m_sip, registrationSettings(), authHandler, this,
+            [this](RegistrationState state, const QString &why) { registrationChanged(state, why); });
+        m_registration->start();
+    } else {
+        m_registration->restart(registrationSettings());
+    }
+}
+
+void SipEngine::setRoute()
+{
+    m_routeText.clear();
+    if (m_config.outboundProxy.isEmpty())
+        return;
+    m_routeText = m_config.outboundProxy.toUtf8();
+    if (!m_routeText.contains(";lr"))
+        m_routeText += ";lr";
+    if (m_config.transport == Transport::Tcp && !m_routeText.contains("transport="))
+        m_routeText += ";transport=tcp";
+}
+
+RegistrationSettings SipEngine::registrationSettings() const
+{
+    RegistrationSettings settings;
+    settings.registrar =
+        (m_config.registrar +
+         (m_config.transport == Transport::Tcp ? QStringLiteral(";transport=tcp") : QString()))
+            .toUtf8();
+    settings.aor = (QStringLiteral("sip:") + m_config.user + QLatin1Char('@') + m_config.domain).toUtf8();
+    settings.contactUser = m_config.user.toUtf8();
+    settings.route = m_routeText;
+    settings.expires = m_config.expires;
+    return settings;
 }
 
 // --- SDP

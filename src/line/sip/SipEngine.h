@@ -3,6 +3,7 @@
 #include "line/service/LineProvider.h"
 #include "line/sip/SipConfig.h"
 #include "line/sip/SipMedia.h"
+#include "line/sip/SipRegistration.h"
 
 #include <re.h>
 
@@ -26,8 +27,9 @@ struct SipStats {
     int invites = 0;         // INVITEs that got a 180
     double ringingMsSum = 0; // INVITE received -> 180 Ringing sent
     double ringingMsMax = 0;
-    MediaTiming media;     // summed over finished calls
-    int registrations = 0; // successful REGISTER answers
+    MediaTiming media;        // summed over finished calls
+    int registrations = 0;    // successful registrations (refreshes included)
+    int registerRequests = 0; // REGISTER requests sent, challenged ones included
 };
 
 // What both threads touch: the calls' audio by id (the GUI side hands it out) and the
@@ -84,7 +86,7 @@ private:
     static void traceHandler(bool tx, enum sip_transp tp, const sa *src, const sa *dst, const uint8_t *pkt,
                              size_t len, void *arg);
     static int authHandler(char **user, char **password, const char *realm, void *arg);
-    static void registerHandler(int err, const sip_msg *msg, void *arg);
+    static void settingsHandler(int flags, void *arg);
     static void connectHandler(const sip_msg *msg, void *arg);
     static int offerHandler(mbuf **descp, const sip_msg *msg, void *arg);
     static int answerHandler(const sip_msg *msg, void *arg);
@@ -97,6 +99,14 @@ private:
     static void busyToneHandler(void *arg);
     static bool requestHandler(const sip_msg *msg, void *arg);
 
+    void registrationChanged(RegistrationState state, const QString &why);
+    RegistrationSettings registrationSettings() const;
+    // telephony.ini is watched (inotify on its folder): new account settings take effect
+    // at once, and a refused registration is retried with them.
+    void watchSettings();
+    void unwatchSettings();
+    void reloadSettings();
+    void setRoute();
     void incoming(const sip_msg *msg);
     void answerOptions(const sip_msg *msg);
     void refuseMedia(const sip_msg *msg, const QString &why);
@@ -124,12 +134,14 @@ private:
     struct sip *m_sip = nullptr;
     sipsess_sock *m_sock = nullptr;
     sip_lsnr *m_lsnr = nullptr;
-    sipreg *m_reg = nullptr;
+    std::unique_ptr<SipRegistration> m_registration;
+    int m_settingsWatch = -1; // inotify descriptor
+    bool m_conditionReported = false;
+    RegistrationState m_lastCondition = RegistrationState::Registering;
+    QString m_lastConditionWhy;
     mqueue *m_queue = nullptr;
     tmr m_exitTimer{};
     bool m_stopping = false;
-    bool m_lastRegistered = false;
-    bool m_registrationReported = false;
     QByteArray m_routeText;
     std::map<ProviderCallId, std::unique_ptr<Call>> m_calls;
     // INVITE received (by its Call-ID) -> when, for the time to 180.

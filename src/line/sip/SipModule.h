@@ -19,7 +19,7 @@ namespace tollvane::line::sip {
 
 // Raised whenever this interface or a type it passes (SipLineConfig, LineProvider,
 // CallAudio) changes shape: a module from another build is refused rather than used.
-constexpr int kSipModuleVersion = 1;
+constexpr int kSipModuleVersion = 2;
 
 struct SipModule {
     int version; // kSipModuleVersion as the module was built

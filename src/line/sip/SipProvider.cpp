@@ -54,6 +54,9 @@ void SipProvider::start(ProviderEvents *events)
     if (!m_startError.isEmpty()) {
         m_thread.join();
         qWarning("SIP line %s: %s", qPrintable(m_config.name), qPrintable(m_startError));
+        // Shown with the line; the other lines go on without it.
+        if (events)
+            events->lineCondition(0, LineCondition::Unusable, m_startError);
         return;
     }
     m_running = true;

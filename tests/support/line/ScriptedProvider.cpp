@@ -286,6 +286,12 @@ void ScriptedProvider::setLineState(int line, std::uint32_t state)
         m_events->lineState(line, state);
 }
 
+void ScriptedProvider::setCondition(int line, LineCondition condition, const QString &detail)
+{
+    if (m_events)
+        m_events->lineCondition(line, condition, detail);
+}
+
 int ScriptedProvider::addLine(const ProviderLine &line)
 {
     m_lines.push_back(line);

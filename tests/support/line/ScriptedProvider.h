@@ -109,6 +109,7 @@ public:
     // Out-of-band digits, one digit event each.
     void sendDigits(ProviderCallId call, const QString &digits);
     void setLineState(int line, std::uint32_t state);
+    void setCondition(int line, LineCondition condition, const QString &detail = {});
     // A new line (after start): reported as lineCreated with its index.
     int addLine(const ProviderLine &line);
 
