@@ -15,8 +15,9 @@ constexpr std::chrono::seconds kLongestWait{30 * 60};
 
 QString reasonOf(const sip_msg *msg)
 {
-    return QStringLiteral("%1 %2").arg(msg->scode).arg(
-        QString::fromUtf8(msg->reason.p, static_cast<qsizetype>(msg->reason.l)));
+    return QStringLiteral("%1 %2")
+        .arg(msg->scode)
+        .arg(QString::fromUtf8(msg->reason.p, static_cast<qsizetype>(msg->reason.l)));
 }
 
 std::chrono::seconds doubling(std::chrono::seconds first, int count)
@@ -87,9 +88,10 @@ int SipRegistration::start()
     m_dialog = static_cast<sip_dialog *>(mem_deref(m_dialog));
     m_auth = static_cast<sip_auth *>(mem_deref(m_auth));
     const char *route[] = {m_settings.route.constData()};
-    int err = sip_dialog_alloc(&m_dialog, m_settings.registrar.constData(), m_settings.aor.constData(), nullptr,
-                               m_settings.aor.constData(), m_settings.route.isEmpty() ? nullptr : route,
-                               m_settings.route.isEmpty() ? 0 : 1);
+    int err =
+        sip_dialog_alloc(&m_dialog, m_settings.registrar.constData(), m_settings.aor.constData(), nullptr,
+                         m_settings.aor.constData(), m_settings.route.isEmpty() ? nullptr : route,
+                         m_settings.route.isEmpty() ? 0 : 1);
     if (!err)
         err = sip_auth_alloc(&m_auth, m_authHandler, m_authArg, false);
     if (!err)
@@ -148,8 +150,8 @@ std::uint32_t SipRegistration::wantedExpires() const
 int SipRegistration::send()
 {
     m_request = static_cast<struct sip_request *>(mem_deref(m_request));
-    return sip_drequestf(&m_request, m_sip, true, "REGISTER", m_dialog, 0, m_auth, sendHandler, responseHandler,
-                         this, "Content-Length: 0\r\n\r\n");
+    return sip_drequestf(&m_request, m_sip, true, "REGISTER", m_dialog, 0, m_auth, sendHandler,
+                         responseHandler, this, "Content-Length: 0\r\n\r\n");
 }
 
 int SipRegistration::sendHandler(enum sip_transp tp, const sa *src, const sa *, mbuf *mb, void *arg)
@@ -162,11 +164,12 @@ int SipRegistration::sendHandler(enum sip_transp tp, const sa *src, const sa *, 
     self->m_haveContact = true;
     ++self->m_sent;
     const char *transport = sip_transp_param(tp);
-    int err = mbuf_printf(mb, "Contact: <sip:%s@%J%s>;expires=%u\r\n", self->m_settings.contactUser.constData(),
-                          &self->m_contact, transport, self->wantedExpires());
+    int err =
+        mbuf_printf(mb, "Contact: <sip:%s@%J%s>;expires=%u\r\n", self->m_settings.contactUser.constData(),
+                    &self->m_contact, transport, self->wantedExpires());
     if (self->m_withdrawOld && !sa_cmp(&self->m_oldContact, &self->m_contact, SA_ALL))
-        err |= mbuf_printf(mb, "Contact: <sip:%s@%J%s>;expires=0\r\n", self->m_settings.contactUser.constData(),
-                           &self->m_oldContact, transport);
+        err |= mbuf_printf(mb, "Contact: <sip:%s@%J%s>;expires=0\r\n",
+                           self->m_settings.contactUser.constData(), &self->m_oldContact, transport);
     return err;
 }
 

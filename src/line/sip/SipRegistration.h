@@ -33,10 +33,10 @@ namespace tollvane::line::sip {
 enum class RegistrationState { Registering, Registered, Refused, Unreachable };
 
 struct RegistrationSettings {
-    QByteArray registrar;   // request URI, with ";transport=tcp" over TCP
-    QByteArray aor;         // our address of record: To and From
-    QByteArray contactUser; // the user part of our Contact
-    QByteArray route;       // an outbound proxy's URI, or empty
+    QByteArray registrar;      // request URI, with ";transport=tcp" over TCP
+    QByteArray aor;            // our address of record: To and From
+    QByteArray contactUser;    // the user part of our Contact
+    QByteArray route;          // an outbound proxy's URI, or empty
     std::uint32_t expires = 0; // 0: the default (kDefaultExpires, or kNatExpires behind a NAT)
 };
 
