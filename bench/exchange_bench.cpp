@@ -41,7 +41,6 @@ public:
     void digit(ProviderCallId, char) override {}
     void lineState(int, std::uint32_t) override {}
     void lineCreated(int) override {}
-    void lineCondition(int, LineCondition, const QString &) override {}
 };
 
 class QuietFarEnd : public FarEndListener {

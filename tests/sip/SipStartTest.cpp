@@ -22,7 +22,6 @@ public:
     void digit(ProviderCallId, char) override {}
     void lineState(int, std::uint32_t) override {}
     void lineCreated(int) override {}
-    void lineCondition(int, LineCondition, const QString &) override {}
 };
 
 TEST(SipStart, ATakenPortIsReportedAndTheLineCannotOpen)

@@ -59,8 +59,9 @@ public:
     // The provider gained a line (index within this provider).
     virtual void lineCreated(int line) = 0;
     // The line's condition changed; `detail` says why in the provider's words (a
-    // registrar's answer, an error), never a secret. Providers without one never call it.
-    virtual void lineCondition(int line, LineCondition condition, const QString &detail) = 0;
+    // registrar's answer, an error), never a secret. Providers without one never call it,
+    // and a receiver that shows none may leave it out.
+    virtual void lineCondition(int /*line*/, LineCondition /*condition*/, const QString & /*detail*/) {}
 };
 
 class LineProvider {

@@ -53,7 +53,6 @@ public:
     }
     void lineState(int, std::uint32_t state) override { add({LineEvent::Kind::LineState, 0, state, 0, {}}); }
     void lineCreated(int) override { add({LineEvent::Kind::Created, 0, 0, 0, {}}); }
-    void lineCondition(int, LineCondition, const QString &) override {}
 
     std::vector<LineEvent> events() const
     {
