@@ -11,11 +11,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
-#include <QTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -93,8 +93,8 @@ void BM_DrawPage(benchmark::State &state)
     design::Design d;
     d.LoadDesign(savedDesign());
     const design::Page &page = d.page();
-    QImage image(qRound(page.PrintScale() * page.width()) - 10, qRound(page.PrintScale() * page.height()) - 10,
-                 QImage::Format_RGB32);
+    QImage image(qRound(page.PrintScale() * page.width()) - 10,
+                 qRound(page.PrintScale() * page.height()) - 10, QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(Qt::white);
         QPainter p(&image);
@@ -118,8 +118,8 @@ void BM_DragOverFullPage(benchmark::State &state)
     QCoreApplication::processEvents();
     ui::TFaxPanel *panel = designer.FaxPanel();
     ui::TBaseField *field = panel->widgetOf(*panel->page().Fields()[100]);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                      Qt::LeftButton, {});
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(field, &press);
     double worst = 0;
     int step = 0;
@@ -135,8 +135,8 @@ void BM_DragOverFullPage(benchmark::State &state)
         state.SetIterationTime(s);
     }
     state.counters["worst_ms"] = worst * 1000;
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                        Qt::NoButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, {});
     QApplication::sendEvent(field, &release);
 }
 

@@ -36,7 +36,8 @@ const ThresholdTable &thresholds()
 }
 } // namespace
 
-ImageInput::ImageInput(const QImage &image, std::function<void()> yield) : m_image(image), m_yield(std::move(yield))
+ImageInput::ImageInput(const QImage &image, std::function<void()> yield)
+    : m_image(image), m_yield(std::move(yield))
 {
     if (m_image.isNull())
         throw FaxError(FaxErrorKind::InvalidArgument, QStringLiteral("no image to convert"));

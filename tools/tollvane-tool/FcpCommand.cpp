@@ -23,7 +23,8 @@ int fcpToFax(const QStringList &args)
     try {
         QFile in(args[0]);
         if (!in.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "tollvane-tool: %s: %s\n", qPrintable(args[0]), qPrintable(in.errorString()));
+            std::fprintf(stderr, "tollvane-tool: %s: %s\n", qPrintable(args[0]),
+                         qPrintable(in.errorString()));
             return 1;
         }
         fax::design::Design design;
@@ -31,8 +32,10 @@ int fcpToFax(const QStringList &args)
         fax::FaxConverter converter;
         converter.settings = fax::design::generationSettings();
         converter.yield = [] {};
-        const fax::design::GenerationResult r = fax::design::generateFaxPage(design.page(), args[1], converter);
-        std::printf("image %d x %d\ncoded lines %d\n", r.imageSize.width(), r.imageSize.height(), r.codedLines);
+        const fax::design::GenerationResult r =
+            fax::design::generateFaxPage(design.page(), args[1], converter);
+        std::printf("image %d x %d\ncoded lines %d\n", r.imageSize.width(), r.imageSize.height(),
+                    r.codedLines);
         return 0;
     } catch (const fax::design::DesignError &e) {
         std::fprintf(stderr, "tollvane-tool: %s: %s\n", qPrintable(args[0]), qPrintable(e.message()));

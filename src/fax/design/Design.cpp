@@ -45,7 +45,8 @@ void Design::SetPageWidthInches(double x)
         m_horizontal.lengthInches = x;
     m_page.SetPageWidthInches(x);
     if (m_page.PageWidthInches() != 0)
-        SetPageHeightPixels(roundEven(PageWidthPixels() * m_page.PageHeightInches() / m_page.PageWidthInches()));
+        SetPageHeightPixels(
+            roundEven(PageWidthPixels() * m_page.PageHeightInches() / m_page.PageWidthInches()));
     rulersChanged();
 }
 
@@ -55,7 +56,8 @@ void Design::SetPageHeightInches(double x)
         m_vertical.lengthInches = x;
     m_page.SetPageHeightInches(x);
     if (m_page.PageWidthInches() != 0)
-        SetPageHeightPixels(roundEven(PageWidthPixels() * m_page.PageHeightInches() / m_page.PageWidthInches()));
+        SetPageHeightPixels(
+            roundEven(PageWidthPixels() * m_page.PageHeightInches() / m_page.PageWidthInches()));
     rulersChanged();
 }
 
@@ -142,9 +144,9 @@ void Design::apply(const FcpDocument &doc)
         } else {
             m_page.setPicture(f, r.picture);
         }
-        m_page.placeField(f, roundEven(r.left * m_page.PixelsPerInchX()), roundEven(r.top * m_page.PixelsPerInchY()),
-                          roundEven(r.width * m_page.PixelsPerInchX()),
-                          roundEven(r.height * m_page.PixelsPerInchY()));
+        m_page.placeField(
+            f, roundEven(r.left * m_page.PixelsPerInchX()), roundEven(r.top * m_page.PixelsPerInchY()),
+            roundEven(r.width * m_page.PixelsPerInchX()), roundEven(r.height * m_page.PixelsPerInchY()));
     }
     Untitled = false;
 }

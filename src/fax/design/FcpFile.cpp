@@ -19,7 +19,8 @@ constexpr double kMaxPageInches = 1000.0;
 
 [[noreturn]] void corrupt(const QString &what)
 {
-    throw DesignError(DesignErrorKind::Corrupt, QStringLiteral("The fax project file is damaged: %1.").arg(what));
+    throw DesignError(DesignErrorKind::Corrupt,
+                      QStringLiteral("The fax project file is damaged: %1.").arg(what));
 }
 
 class Reader {
@@ -30,8 +31,9 @@ public:
     void need(qsizetype n, const char *what) const
     {
         if (n < 0 || n > remaining())
-            throw DesignError(DesignErrorKind::Truncated,
-                              QStringLiteral("The fax project file ends inside %1.").arg(QLatin1String(what)));
+            throw DesignError(
+                DesignErrorKind::Truncated,
+                QStringLiteral("The fax project file ends inside %1.").arg(QLatin1String(what)));
     }
     const char *take(qsizetype n, const char *what)
     {

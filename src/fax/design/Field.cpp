@@ -68,15 +68,32 @@ QRect Field::gripRect(int code) const
     const int L = left, T = top, W = width, H = height;
     QPoint p;
     switch (code) {
-    case 9: p = {L - 2, T - 2}; break;
-    case 5: p = {L + W / 2 - 2, T - 2}; break;
-    case 6: p = {L + W - 3, T - 2}; break;
-    case 2: p = {L + W - 3, T + H / 2 - 2}; break;
-    case 8: p = {L + W - 3, T + H - 3}; break;
-    case 4: p = {L + W / 2 - 2, T + H - 3}; break;
-    case 7: p = {L - 2, T + H - 3}; break;
-    case 3: p = {L - 2, T + H / 2 - 2}; break;
-    default: return {};
+    case 9:
+        p = {L - 2, T - 2};
+        break;
+    case 5:
+        p = {L + W / 2 - 2, T - 2};
+        break;
+    case 6:
+        p = {L + W - 3, T - 2};
+        break;
+    case 2:
+        p = {L + W - 3, T + H / 2 - 2};
+        break;
+    case 8:
+        p = {L + W - 3, T + H - 3};
+        break;
+    case 4:
+        p = {L + W / 2 - 2, T + H - 3};
+        break;
+    case 7:
+        p = {L - 2, T + H - 3};
+        break;
+    case 3:
+        p = {L - 2, T + H / 2 - 2};
+        break;
+    default:
+        return {};
     }
     return {p, QSize(kGripSize, kGripSize)};
 }

@@ -35,7 +35,8 @@ FontRecord FontRecord::fromFont(const QFont &font, QColor colour)
     f.Italic = font.italic();
     f.Underline = font.underline();
     f.StrikeOut = font.strikeOut();
-    f.Color = std::uint32_t(colour.red()) | std::uint32_t(colour.green()) << 8 | std::uint32_t(colour.blue()) << 16;
+    f.Color =
+        std::uint32_t(colour.red()) | std::uint32_t(colour.green()) << 8 | std::uint32_t(colour.blue()) << 16;
     return f;
 }
 

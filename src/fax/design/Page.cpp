@@ -445,10 +445,22 @@ void Page::dragMove(Field &f, QPoint at)
 }
 
 namespace {
-bool movesLeft(int mode) { return mode == 3 || mode == 7 || mode == 9; }
-bool movesRight(int mode) { return mode == 2 || mode == 6 || mode == 8; }
-bool movesTop(int mode) { return mode == 5 || mode == 6 || mode == 9; }
-bool movesBottom(int mode) { return mode == 4 || mode == 7 || mode == 8; }
+bool movesLeft(int mode)
+{
+    return mode == 3 || mode == 7 || mode == 9;
+}
+bool movesRight(int mode)
+{
+    return mode == 2 || mode == 6 || mode == 8;
+}
+bool movesTop(int mode)
+{
+    return mode == 5 || mode == 6 || mode == 9;
+}
+bool movesBottom(int mode)
+{
+    return mode == 4 || mode == 7 || mode == 8;
+}
 
 // The grip that takes over when the field turns over: the opposite one across the
 // edge that met its counterpart.
@@ -457,8 +469,8 @@ int handOver(int mode, bool widthGone, bool heightGone)
     struct Row {
         int width, widthAndHeight, height;
     };
-    static const Row table[10] = {{}, {}, {3, 3, 2}, {2, 2, 3}, {4, 5, 5}, {5, 4, 4},
-                                  {9, 7, 8}, {8, 6, 9}, {7, 9, 6}, {6, 8, 7}};
+    static const Row table[10] = {{},        {},        {3, 3, 2}, {2, 2, 3}, {4, 5, 5},
+                                  {5, 4, 4}, {9, 7, 8}, {8, 6, 9}, {7, 9, 6}, {6, 8, 7}};
     const bool horizontal = movesLeft(mode) || movesRight(mode);
     const bool vertical = movesTop(mode) || movesBottom(mode);
     widthGone = widthGone && horizontal;

@@ -46,7 +46,8 @@ void Page::DrawPage(QPainter &painter) const
 {
     const double s = PrintScale();
     const QDateTime now = QDateTime::currentDateTime();
-    const CoverValues cover{CoverPageCount, CoverPageNumber, CoverFrom, CoverRecipient, CoverSubject, CoverStationId};
+    const CoverValues cover{CoverPageCount, CoverPageNumber, CoverFrom,
+                            CoverRecipient, CoverSubject,    CoverStationId};
     for (const auto &f : m_fields) {
         if (f->isText())
             drawText(*f, painter, s, now.date(), now.time(), cover);

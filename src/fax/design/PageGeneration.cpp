@@ -98,7 +98,8 @@ GenerationResult generateFaxPage(const Page &page, const QString &target, FaxCon
     ::chmod(QFile::encodeName(partial).constData(), 0666 & ~mask);
 
     // The page replaces any file of its name at once (rename over it).
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
+    if (std::rename(QFile::encodeName(partial).constData(),
+                    QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
         throwFileError(target, QString::fromLocal8Bit(std::strerror(errno)));
     cleanup.path.clear();
     return result;

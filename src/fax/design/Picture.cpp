@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace tollvane::fax::design {
 namespace {
@@ -80,7 +80,8 @@ QImage decodeJpeg(QByteArrayView bytes)
         refuse(QStringLiteral("The JPEG picture cannot be read: %1").arg(QString::fromLatin1(errors.text)));
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width > unsigned(kMaxPictureSide) || cinfo.image_height > unsigned(kMaxPictureSide)) {
         failure = QStringLiteral("The picture is %1 x %2 pixels; at most %3 x %3 can be used.")
@@ -89,13 +90,16 @@ QImage decodeJpeg(QByteArrayView bytes)
                       .arg(kMaxPictureSide);
     } else {
         const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-        cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+        cinfo.out_color_space = cmyk                                      ? JCS_CMYK
+                                : cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE
+                                                                          : JCS_RGB;
         jpeg_start_decompress(&cinfo);
         const int w = int(cinfo.output_width);
         const int h = int(cinfo.output_height);
-        image = QImage(w, h, cmyk ? QImage::Format_RGB32
-                                  : cinfo.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8
-                                                                           : QImage::Format_RGB888);
+        image = QImage(w, h,
+                       cmyk                                     ? QImage::Format_RGB32
+                       : cinfo.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8
+                                                                : QImage::Format_RGB888);
         if (image.isNull()) {
             failure = QStringLiteral("Not enough memory for the picture.");
         } else {

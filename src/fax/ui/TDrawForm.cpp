@@ -1,13 +1,13 @@
 #include "fax/ui/TDrawForm.h"
 
 #include "fax/design/DesignError.h"
+#include "fax/design/Rounding.h"
 #include "fax/ui/TBaseField.h"
 #include "fax/ui/TFaxDesigner.h"
 #include "fax/ui/TFaxPanel.h"
 #include "fax/ui/TImageField.h"
 #include "fax/ui/TPageOptionsForm.h"
 #include "fax/ui/TTextField.h"
-#include "fax/design/Rounding.h"
 #include "platform/ErrorReport.h"
 
 #include <QApplication>
@@ -21,8 +21,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSaveFile>
-#include <QShowEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,7 +59,8 @@ QString defaultSave(QWidget *parent)
 
 QString defaultFaxName(QWidget *parent)
 {
-    return QInputDialog::getText(parent, QStringLiteral("生成传真页："), QStringLiteral("录入传真文件名（不加后缀！）"));
+    return QInputDialog::getText(parent, QStringLiteral("生成传真页："),
+                                 QStringLiteral("录入传真文件名（不加后缀！）"));
 }
 
 } // namespace
@@ -114,7 +115,8 @@ void TDrawForm::buildLayout()
         b->setAutoRaise(true);
         b->setMinimumWidth(72);
         if (handler)
-            connect(b, &QToolButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+            connect(b, &QToolButton::clicked, this,
+                    [this, handler] { guarded([&] { (this->*handler)(); }); });
         row->addWidget(b);
         return b;
     };

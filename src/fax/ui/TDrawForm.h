@@ -32,21 +32,21 @@ public:
     FaxConverter FaxConverter1;
 
     QToolBar *ToolBar1;
-    QToolButton *ToolButton1;  // 文件管理, with Pop2
+    QToolButton *ToolButton1; // 文件管理, with Pop2
     QMenu *Pop2;
     QAction *N29, *N30, *N31, *N32, *N33; // 新  建, 打  开, 保  存, 另存为, 设  置
-    QToolButton *ToolButton5;  // 生成传真页
-    QToolButton *ToolButton7;  // 设计模式
-    QToolButton *ToolButton6;  // 编辑模式
-    QToolButton *ToolButton2;  // 文本字段
-    QToolButton *ToolButton9;  // 载入文本
-    QToolButton *ToolButton17; // 选择字体
-    QToolButton *ToolButton11; // 图像字段
-    QToolButton *ToolButton10; // 载入图像
-    QToolButton *ToolButton12; // 删除所选
-    QToolButton *ToolButton3;  // 水平居中
-    QToolButton *ToolButton4;  // 垂直居中
-    QToolButton *ToolButton8;  // 传真主窗口
+    QToolButton *ToolButton5;             // 生成传真页
+    QToolButton *ToolButton7;             // 设计模式
+    QToolButton *ToolButton6;             // 编辑模式
+    QToolButton *ToolButton2;             // 文本字段
+    QToolButton *ToolButton9;             // 载入文本
+    QToolButton *ToolButton17;            // 选择字体
+    QToolButton *ToolButton11;            // 图像字段
+    QToolButton *ToolButton10;            // 载入图像
+    QToolButton *ToolButton12;            // 删除所选
+    QToolButton *ToolButton3;             // 水平居中
+    QToolButton *ToolButton4;             // 垂直居中
+    QToolButton *ToolButton8;             // 传真主窗口
     QFrame *Panel3;
     QFrame *StatusPanel;
     QFrame *Panel1;
@@ -70,11 +70,11 @@ public:
     void UpdateButtons(bool selected);
     void ShowPosition(int left, int top, int width, int height);
 
-    void N29Click(); // 新  建
-    void N30Click(); // 打  开
-    void N31Click(); // 保  存
-    void N32Click(); // 另存为
-    void N33Click(); // 设  置
+    void N29Click();          // 新  建
+    void N30Click();          // 打  开
+    void N31Click();          // 保  存
+    void N32Click();          // 另存为
+    void N33Click();          // 设  置
     void ToolButton5Click();  // 生成传真页
     void ToolButton7Click();  // 设计模式
     void ToolButton6Click();  // 编辑模式

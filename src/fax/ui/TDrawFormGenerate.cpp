@@ -24,9 +24,9 @@ void TDrawForm::ToolButton5Click()
     if (answer.isEmpty())
         return;
     // The unsent box of the program's folder, which is the current folder here.
-    const QString target = QDir::current().absoluteFilePath(QStringLiteral("%1/%2.fax")
-                                                                .arg(QLatin1String(files::kSendBoxFolder),
-                                                                     files::safeFileNamePart(answer)));
+    const QString target = QDir::current().absoluteFilePath(
+        QStringLiteral("%1/%2.fax")
+            .arg(QLatin1String(files::kSendBoxFolder), files::safeFileNamePart(answer)));
     struct Generation {
         TDrawForm &form;
         Generation(TDrawForm &f) : form(f)

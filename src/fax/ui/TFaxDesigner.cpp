@@ -14,8 +14,7 @@ namespace {
 constexpr int kRulerThickness = 16;
 }
 
-TFaxDesigner::TFaxDesigner(QWidget *parent)
-    : QFrame(parent), m_design(std::make_unique<design::Design>())
+TFaxDesigner::TFaxDesigner(QWidget *parent) : QFrame(parent), m_design(std::make_unique<design::Design>())
 {
     setObjectName(QStringLiteral("FaxDesigner"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -77,11 +76,13 @@ void TFaxDesigner::layoutParts()
 {
     const QRect inner = contentsRect();
     const int x0 = inner.left() + kRulerThickness, y0 = inner.top() + kRulerThickness;
-    m_scrollBox->setGeometry(x0, y0, std::max(0, inner.right() + 1 - x0), std::max(0, inner.bottom() + 1 - y0));
+    m_scrollBox->setGeometry(x0, y0, std::max(0, inner.right() + 1 - x0),
+                             std::max(0, inner.bottom() + 1 - y0));
     // The rulers are never longer than the part of the page that can be seen.
     const QSize visible = m_scrollBox->viewport()->size();
     m_horzRuler->setGeometry(x0, inner.top(), std::min(visible.width(), m_panel->width()), kRulerThickness);
-    m_vertRuler->setGeometry(inner.left(), y0, kRulerThickness, std::min(visible.height(), m_panel->height()));
+    m_vertRuler->setGeometry(inner.left(), y0, kRulerThickness,
+                             std::min(visible.height(), m_panel->height()));
 }
 
 } // namespace tollvane::fax::ui

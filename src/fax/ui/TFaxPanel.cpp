@@ -16,9 +16,12 @@ namespace tollvane::fax::ui {
 design::MouseButton designButton(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton: return design::MouseButton::Left;
-    case Qt::RightButton: return design::MouseButton::Right;
-    default: return design::MouseButton::Middle;
+    case Qt::LeftButton:
+        return design::MouseButton::Left;
+    case Qt::RightButton:
+        return design::MouseButton::Right;
+    default:
+        return design::MouseButton::Middle;
     }
 }
 

@@ -19,7 +19,8 @@ void TImageField::paintEvent(QPaintEvent *event)
     if (model().picture.isNull())
         return;
     if (m_scaled.size() != size())
-        m_scaled = QPixmap::fromImage(model().picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        m_scaled =
+            QPixmap::fromImage(model().picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
     QPainter(this).drawPixmap(0, 0, m_scaled);
 }
 

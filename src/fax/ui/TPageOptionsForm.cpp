@@ -7,12 +7,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QGuiApplication>
 #include <QScreen>
 
 namespace tollvane::fax::ui {
@@ -79,7 +79,8 @@ TPageOptionsForm::TPageOptionsForm(QWidget *parent) : QDialog(parent)
         PageSizeComboBox->addItem(QString::fromLatin1(p.name));
     PageSizeComboBox->setCurrentIndex(0);
 
-    connect(PageSizeComboBox, &QComboBox::activated, this, [this](int i) { guarded([&] { pageSizeChanged(i); }); });
+    connect(PageSizeComboBox, &QComboBox::activated, this,
+            [this](int i) { guarded([&] { pageSizeChanged(i); }); });
     connect(InchesItem, &QRadioButton::clicked, this, [this] { guarded([&] { SetMetric(false); }); });
     connect(MillimetresItem, &QRadioButton::clicked, this, [this] { guarded([&] { SetMetric(true); }); });
     connect(ShowGridCheckBox, &QCheckBox::clicked, this, [this] { OptionsChanged = true; });

@@ -22,14 +22,19 @@ Qt::CursorShape TStretchHandle::cursorFor(int code)
 {
     switch (code) {
     case 9:
-    case 8: return Qt::SizeFDiagCursor;
+    case 8:
+        return Qt::SizeFDiagCursor;
     case 6:
-    case 7: return Qt::SizeBDiagCursor;
+    case 7:
+        return Qt::SizeBDiagCursor;
     case 5:
-    case 4: return Qt::SizeVerCursor;
+    case 4:
+        return Qt::SizeVerCursor;
     case 2:
-    case 3: return Qt::SizeHorCursor;
-    default: return Qt::ArrowCursor;
+    case 3:
+        return Qt::SizeHorCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 

@@ -48,19 +48,19 @@ private:
 // A summary of a design that two equal designs share, field for field.
 inline std::string describe(const Design &d)
 {
-    std::string s = "page " + std::to_string(d.PageWidthPixels()) + "x" + std::to_string(d.PageHeightPixels()) +
-                    " in " + std::to_string(d.page().PageWidthInches()) + "x" +
-                    std::to_string(d.page().PageHeightInches()) + " metric " + std::to_string(d.Metric()) +
-                    " size " + std::to_string(d.PageSizeIndex) + " reserved0 " + std::to_string(d.Reserved[0]) +
-                    " reserved1022 " + std::to_string(d.Reserved[1022]) + "\n";
+    std::string s =
+        "page " + std::to_string(d.PageWidthPixels()) + "x" + std::to_string(d.PageHeightPixels()) + " in " +
+        std::to_string(d.page().PageWidthInches()) + "x" + std::to_string(d.page().PageHeightInches()) +
+        " metric " + std::to_string(d.Metric()) + " size " + std::to_string(d.PageSizeIndex) + " reserved0 " +
+        std::to_string(d.Reserved[0]) + " reserved1022 " + std::to_string(d.Reserved[1022]) + "\n";
     for (const auto &f : d.page().Fields()) {
-        s += (f->isText() ? "text " : "image ") + std::to_string(f->left) + "," + std::to_string(f->top) + " " +
-             std::to_string(f->width) + "x" + std::to_string(f->height);
+        s += (f->isText() ? "text " : "image ") + std::to_string(f->left) + "," + std::to_string(f->top) +
+             " " + std::to_string(f->width) + "x" + std::to_string(f->height);
         if (f->isText())
             s += " font " + f->font.Name.toHex().toStdString() + "/" + std::to_string(f->font.Height) + "/" +
-                 std::to_string(f->font.Size) + "/" + std::to_string(f->font.Bold) + std::to_string(f->font.Italic) +
-                 std::to_string(f->font.Underline) + std::to_string(f->font.StrikeOut) + " text [" +
-                 f->text.toStdString() + "]";
+                 std::to_string(f->font.Size) + "/" + std::to_string(f->font.Bold) +
+                 std::to_string(f->font.Italic) + std::to_string(f->font.Underline) +
+                 std::to_string(f->font.StrikeOut) + " text [" + f->text.toStdString() + "]";
         else
             s += " picture " + std::to_string(f->picture.width()) + "x" + std::to_string(f->picture.height());
         s += "\n";

@@ -8,8 +8,8 @@
 #include "fax/ui/TFaxPanel.h"
 #include "fax/ui/TPageOptionsForm.h"
 
-#include <QDir>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -188,7 +188,8 @@ TEST_F(DrawForm, AFileThatIsRefusedLeavesTheDesignAndItsFile)
     openAnswer = bad.fileName();
     MessageBoxAnswerer answerer;
     form->N30Click();
-    EXPECT_EQ(answerer.texts, QStringList{QStringLiteral("Version mismatch! Unable to read Fax Cover Page!")});
+    EXPECT_EQ(answerer.texts,
+              QStringList{QStringLiteral("Version mismatch! Unable to read Fax Cover Page!")});
     EXPECT_EQ(form->ProjectFile, saveAnswer);
     EXPECT_EQ(panel()->page().Fields().size(), 1u);
     openAnswer.clear(); // a cancel

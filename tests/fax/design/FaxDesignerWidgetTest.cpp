@@ -61,7 +61,8 @@ TEST_F(FaxDesignerWidget, GripsSitAroundTheSelectedField)
     QApplication::processEvents();
     EXPECT_EQ(f->geometry(), QRect(50, 60, 120, 120));
     const std::array<int, 8> order{9, 5, 6, 2, 8, 4, 7, 3};
-    const QPoint expected[8] = {{48, 58}, {108, 58}, {167, 58}, {167, 118}, {167, 177}, {108, 177}, {48, 177}, {48, 118}};
+    const QPoint expected[8] = {{48, 58},   {108, 58},  {167, 58}, {167, 118},
+                                {167, 177}, {108, 177}, {48, 177}, {48, 118}};
     for (int i = 0; i < 8; ++i) {
         TStretchHandle *g = f->Grips()[std::size_t(i)];
         EXPECT_EQ(g->GripCode(), order[std::size_t(i)]);
@@ -181,7 +182,8 @@ TEST_F(FaxDesignerWidget, LoadingAnotherVersionShowsTheMessageAndKeepsTheDesign)
     buffer.open(QIODevice::ReadOnly);
     MessageBoxAnswerer answerer;
     EXPECT_FALSE(designer.LoadDesign(buffer));
-    EXPECT_EQ(answerer.texts, QStringList{QStringLiteral("Version mismatch! Unable to read Fax Cover Page!")});
+    EXPECT_EQ(answerer.texts,
+              QStringList{QStringLiteral("Version mismatch! Unable to read Fax Cover Page!")});
     EXPECT_EQ(designer.design().page().Fields().size(), 1u);
 }
 

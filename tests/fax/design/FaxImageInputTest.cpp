@@ -1,5 +1,5 @@
-#include "fax/FaxConverter.h"
 #include "fax/FaxImageInput.h"
+#include "fax/FaxConverter.h"
 #include "fax/FaxReader.h"
 
 #include <QTemporaryDir>

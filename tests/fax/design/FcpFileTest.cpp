@@ -99,7 +99,8 @@ TEST_F(FcpFile, WriterFollowsTheLayout)
     ASSERT_GT(written.size(), imageStart + 34);
     EXPECT_EQ(written.left(1061).toHex(), sample.left(1061).toHex());
     EXPECT_EQ(qFromLittleEndian<qint32>(written.constData() + 1061), 4);
-    EXPECT_EQ(written.mid(kFirstRecord, textLength + 34).toHex(), sample.mid(kFirstRecord, textLength + 34).toHex());
+    EXPECT_EQ(written.mid(kFirstRecord, textLength + 34).toHex(),
+              sample.mid(kFirstRecord, textLength + 34).toHex());
     const FcpDocument again = readFcp(written);
     ASSERT_EQ(again.fields.size(), 4u);
     EXPECT_EQ(again.fields[1].picture.convertToFormat(QImage::Format_RGB32),
@@ -135,7 +136,7 @@ TEST_F(FcpFile, DesignRoundTripsFieldForField)
     picture.fill(qRgb(10, 200, 30));
     picture.setPixel(3, 4, qRgb(255, 0, 0));
     p.setPicture(img, picture);
-    p.AddTextField(); // empty
+    p.AddTextField();  // empty
     p.AddImageField(); // no picture
     p.placeField(img, 333, 444, 100, 50);
 
@@ -191,16 +192,22 @@ TEST_F(FcpFile, DamagedFilesLeaveTheDesignAsItWas)
         {"count 2^31", [](QByteArray &b) { putI32(b, 1061, std::numeric_limits<qint32>::min()); },
          DesignErrorKind::Corrupt},
         {"count too large", [](QByteArray &b) { putI32(b, 1061, 0x7FFFFFFF); }, DesignErrorKind::Truncated},
-        {"text length huge", [&](QByteArray &b) { putI32(b, textLengthAt, 0x7FFFFFF0); }, DesignErrorKind::Truncated},
-        {"bmp size past end", [&](QByteArray &b) { putI32(b, imageAt + 34, -2); }, DesignErrorKind::Truncated},
+        {"text length huge", [&](QByteArray &b) { putI32(b, textLengthAt, 0x7FFFFFF0); },
+         DesignErrorKind::Truncated},
+        {"bmp size past end", [&](QByteArray &b) { putI32(b, imageAt + 34, -2); },
+         DesignErrorKind::Truncated},
         {"bmp not a bmp", [&](QByteArray &b) { b[imageAt + 38] = 'X'; }, DesignErrorKind::Picture},
-        {"bmp 20000 wide", [&](QByteArray &b) { putI32(b, imageAt + 38 + 18, 20000); }, DesignErrorKind::Picture},
-        {"NaN left", [&](QByteArray &b) { putF64(b, kFirstRecord + 1, std::nan("")); }, DesignErrorKind::Corrupt},
+        {"bmp 20000 wide", [&](QByteArray &b) { putI32(b, imageAt + 38 + 18, 20000); },
+         DesignErrorKind::Picture},
+        {"NaN left", [&](QByteArray &b) { putF64(b, kFirstRecord + 1, std::nan("")); },
+         DesignErrorKind::Corrupt},
         {"infinite width",
          [&](QByteArray &b) { putF64(b, kFirstRecord + 17, std::numeric_limits<double>::infinity()); },
          DesignErrorKind::Corrupt},
-        {"1e300 inches top", [&](QByteArray &b) { putF64(b, kFirstRecord + 9, 1e300); }, DesignErrorKind::Corrupt},
-        {"negative height", [&](QByteArray &b) { putF64(b, kFirstRecord + 25, -1); }, DesignErrorKind::Corrupt},
+        {"1e300 inches top", [&](QByteArray &b) { putF64(b, kFirstRecord + 9, 1e300); },
+         DesignErrorKind::Corrupt},
+        {"negative height", [&](QByteArray &b) { putF64(b, kFirstRecord + 25, -1); },
+         DesignErrorKind::Corrupt},
         {"page 1e300 inches", [](QByteArray &b) { putF64(b, 20, 1e300); }, DesignErrorKind::Corrupt},
         {"page NaN inches", [](QByteArray &b) { putF64(b, 28, std::nan("")); }, DesignErrorKind::Corrupt},
         {"page zero inches", [](QByteArray &b) { putF64(b, 20, 0); }, DesignErrorKind::Corrupt},

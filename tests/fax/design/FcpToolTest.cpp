@@ -49,7 +49,8 @@ TEST(FcpToFax, MakesTheDesignersPageWithoutAWindow)
         GTEST_SKIP() << "efix (package efax) not installed";
     const QString tif = dir.filePath(QStringLiteral("s.tif"));
     ASSERT_EQ(run(QStringLiteral(TOLLVANE_TOOL), {QStringLiteral("fax-to-tiff"), out, tif}).exitCode, 0);
-    const ToolRun e = run(efix, {QStringLiteral("-i"), QStringLiteral("tiffg3"), QStringLiteral("-o"), QStringLiteral("pbm"), tif});
+    const ToolRun e = run(efix, {QStringLiteral("-i"), QStringLiteral("tiffg3"), QStringLiteral("-o"),
+                                 QStringLiteral("pbm"), tif});
     ASSERT_EQ(e.exitCode, 0) << e.err.toStdString();
     EXPECT_TRUE(e.out.startsWith("P4 1728 1094\n")) << e.out.left(20).toStdString();
 }
@@ -71,11 +72,13 @@ TEST(FcpToFax, RefusesWhatItCannotRead)
                           Case{{dir.filePath(QStringLiteral("none.fcp")), out}, 1, "none.fcp"},
                           Case{{kSample, dir.filePath(QStringLiteral("no/such/o.fax"))}, 1, "o.fax"},
                           Case{{kSample}, 2, "usage"}}) {
-        const ToolRun r = run(QStringLiteral(TOLLVANE_TOOL), QStringList{QStringLiteral("fcp-to-fax")} + c.args);
+        const ToolRun r =
+            run(QStringLiteral(TOLLVANE_TOOL), QStringList{QStringLiteral("fcp-to-fax")} + c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.message;
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden) == QStringList{QStringLiteral("bad.fcp")});
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden) ==
+                QStringList{QStringLiteral("bad.fcp")});
 }
 
 } // namespace

@@ -35,22 +35,27 @@ protected:
 TEST_F(PageDrawing, TagsAreReplacedInAnyCaseInOrder)
 {
     datetime::setFormatsForTesting(QStringLiteral("yyyy-M-d"), QStringLiteral("h:mm:ss AP"));
-    CoverValues cover{3, 2, QStringLiteral("$S"), QStringLiteral("李四"), QStringLiteral("报价"), QStringLiteral("8001")};
+    CoverValues cover{
+        3, 2, QStringLiteral("$S"), QStringLiteral("李四"), QStringLiteral("报价"), QStringLiteral("8001")};
     const QDate date(2005, 6, 1);
     const QTime time(14, 35, 27);
     struct Case {
         const char *line, *drawn;
     };
-    for (const Case c : {Case{"$p/$n", "2/3"}, Case{"$D $T", "2005-6-1 2:35pm"}, Case{"$d$t", "2005-6-12:35pm"},
-                         Case{"$F", "报价"} /* $F brings $S, replaced after it */, Case{"$r $I $x", "李四 8001 $x"}})
-        EXPECT_EQ(replaceTags(QString::fromUtf8(c.line), date, time, cover), QString::fromUtf8(c.drawn)) << c.line;
+    for (const Case c :
+         {Case{"$p/$n", "2/3"}, Case{"$D $T", "2005-6-1 2:35pm"}, Case{"$d$t", "2005-6-12:35pm"},
+          Case{"$F", "报价"} /* $F brings $S, replaced after it */, Case{"$r $I $x", "李四 8001 $x"}})
+        EXPECT_EQ(replaceTags(QString::fromUtf8(c.line), date, time, cover), QString::fromUtf8(c.drawn))
+            << c.line;
 }
 
 TEST_F(PageDrawing, ThePageTimeDropsItsSeconds)
 {
     const QTime t(14, 3, 7);
-    for (const auto &[format, shown] :
-         {std::pair{"h:mm:ss AP", "2:03pm"}, {"HH:mm:ss", "14:03"}, {"AP h:mm:ss", "pm 2:03"}, {"H:mm", "14:03"}}) {
+    for (const auto &[format, shown] : {std::pair{"h:mm:ss AP", "2:03pm"},
+                                        {"HH:mm:ss", "14:03"},
+                                        {"AP h:mm:ss", "pm 2:03"},
+                                        {"H:mm", "14:03"}}) {
         datetime::setFormatsForTesting(QStringLiteral("yyyy-M-d"), QString::fromLatin1(format));
         EXPECT_EQ(shortPageTime(t), QString::fromLatin1(shown)) << format;
     }

@@ -106,11 +106,11 @@ TEST_F(PageMouse, CornersHandOverToTheOppositeGrip)
         int next;
     };
     // Past the left/right edge only, past both, past the top/bottom edge only.
-    for (const Case c : {Case{6, {50, 150}, 9}, Case{6, {50, 300}, 7}, Case{6, {150, 300}, 8},
-                         Case{7, {300, 150}, 8}, Case{7, {300, 50}, 6}, Case{7, {150, 50}, 9},
-                         Case{8, {50, 150}, 7}, Case{8, {50, 50}, 9}, Case{8, {150, 50}, 6},
-                         Case{9, {300, 150}, 6}, Case{9, {300, 300}, 8}, Case{9, {150, 300}, 7},
-                         Case{4, {150, 50}, 5}, Case{5, {150, 300}, 4}, Case{3, {300, 150}, 2}}) {
+    for (const Case c :
+         {Case{6, {50, 150}, 9}, Case{6, {50, 300}, 7}, Case{6, {150, 300}, 8}, Case{7, {300, 150}, 8},
+          Case{7, {300, 50}, 6}, Case{7, {150, 50}, 9}, Case{8, {50, 150}, 7}, Case{8, {50, 50}, 9},
+          Case{8, {150, 50}, 6}, Case{9, {300, 150}, 6}, Case{9, {300, 300}, 8}, Case{9, {150, 300}, 7},
+          Case{4, {150, 50}, 5}, Case{5, {150, 300}, 4}, Case{3, {300, 150}, 2}}) {
         field->setBounds(100, 100, 120, 120);
         page.Dragging = false;
         drag(c.grip, {}, {c.to});

@@ -49,14 +49,17 @@ TEST_F(PageOptionsForm, ShowsSizesInTheChosenUnit)
         bool metric;
         const char *width, *height;
     };
-    for (const Case c : {Case{0, true, "215.900431800864", "279.400558801118"}, Case{2, true, "210", "297"},
-                         Case{3, true, "257", "364"}, Case{0, false, "8.5", "11"}, Case{2, false, "8.2677", "11.69289"}}) {
+    for (const Case c :
+         {Case{0, true, "215.900431800864", "279.400558801118"}, Case{2, true, "210", "297"},
+          Case{3, true, "257", "364"}, Case{0, false, "8.5", "11"}, Case{2, false, "8.2677", "11.69289"}}) {
         form->SetMetric(c.metric);
         form->SetPageSize(c.size);
         EXPECT_EQ(form->PageWidthEdit->text(), QString::fromLatin1(c.width)) << c.size << c.metric;
         EXPECT_EQ(form->PageHeightEdit->text(), QString::fromLatin1(c.height)) << c.size << c.metric;
-        EXPECT_EQ(form->PageWidthLbl->text(), c.metric ? QStringLiteral("宽度(毫米)") : QStringLiteral("宽度(英寸)"));
-        EXPECT_EQ(form->PageHeightLbl->text(), c.metric ? QStringLiteral("高度(毫米)") : QStringLiteral("高度(英寸)"));
+        EXPECT_EQ(form->PageWidthLbl->text(),
+                  c.metric ? QStringLiteral("宽度(毫米)") : QStringLiteral("宽度(英寸)"));
+        EXPECT_EQ(form->PageHeightLbl->text(),
+                  c.metric ? QStringLiteral("高度(毫米)") : QStringLiteral("高度(英寸)"));
     }
     EXPECT_EQ(form->PageWidth(), 8.2677);
 }
@@ -84,7 +87,8 @@ TEST_F(PageOptionsForm, BadSpacingsKeepTheDialogOpen)
         form->VertGridSpacingEdit->setText(QString::fromLatin1(c.vertical));
         MessageBoxAnswerer answerer;
         form->Button1Click();
-        EXPECT_EQ(answerer.texts, QStringList{QString::fromLatin1(c.message)}) << c.horizontal << "/" << c.vertical;
+        EXPECT_EQ(answerer.texts, QStringList{QString::fromLatin1(c.message)})
+            << c.horizontal << "/" << c.vertical;
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->result(), QDialog::Rejected);
     }

@@ -27,7 +27,8 @@ TEST_F(PageSnapping, GridLinesEndInsideThePage)
 TEST_F(PageSnapping, SnapsPositionsAndSizes)
 {
     // 20 * Round((x - 1) / 20) + 1, halves to even; outside the grid: its first or last line.
-    for (const auto &[x, snapped] : {std::pair{30, 21}, {50, 41}, {0, 1}, {-7, 1}, {600, 581}, {11, 1}, {12, 21}})
+    for (const auto &[x, snapped] :
+         {std::pair{30, 21}, {50, 41}, {0, 1}, {-7, 1}, {600, 581}, {11, 1}, {12, 21}})
         EXPECT_EQ(page.SnapX(x), snapped) << x;
     EXPECT_EQ(page.SnapY(30), 21);
     EXPECT_EQ(page.SnapY(600), 601); // the page is taller than wide

@@ -82,15 +82,19 @@ TEST_F(Pictures, DamagedAndOversizedPicturesAreRefused)
     const QByteArray jpeg = jpegOf(halves());
     EXPECT_EQ(kindOf([&] { decodeJpeg(jpeg.left(jpeg.size() / 2)); }), DesignErrorKind::Picture);
     EXPECT_EQ(kindOf([&] { decodeJpeg("not a jpeg at all"); }), DesignErrorKind::Picture);
-    EXPECT_EQ(kindOf([&] { decodeJpeg(jpegOf(QImage(10001, 1, QImage::Format_RGB32))); }), DesignErrorKind::Picture);
-    EXPECT_EQ(kindOf([&] { loadPictureFile(write(QStringLiteral("x.png"), "garbage")); }), DesignErrorKind::Picture);
-    EXPECT_EQ(kindOf([&] { loadPictureFile(dir.filePath(QStringLiteral("missing.jpg"))); }), DesignErrorKind::Picture);
+    EXPECT_EQ(kindOf([&] { decodeJpeg(jpegOf(QImage(10001, 1, QImage::Format_RGB32))); }),
+              DesignErrorKind::Picture);
+    EXPECT_EQ(kindOf([&] { loadPictureFile(write(QStringLiteral("x.png"), "garbage")); }),
+              DesignErrorKind::Picture);
+    EXPECT_EQ(kindOf([&] { loadPictureFile(dir.filePath(QStringLiteral("missing.jpg"))); }),
+              DesignErrorKind::Picture);
     // A BMP header that claims 20000 x 20000 pixels is refused before anything is decoded.
     QByteArray bmp = encodeBmp(QImage(2, 2, QImage::Format_RGB32));
     qToLittleEndian<qint32>(20000, bmp.data() + 18);
     qToLittleEndian<qint32>(20000, bmp.data() + 22);
     EXPECT_EQ(kindOf([&] { decodeBmp(bmp); }), DesignErrorKind::Picture);
-    EXPECT_EQ(kindOf([&] { loadPictureFile(write(QStringLiteral("huge.bmp"), bmp)); }), DesignErrorKind::Picture);
+    EXPECT_EQ(kindOf([&] { loadPictureFile(write(QStringLiteral("huge.bmp"), bmp)); }),
+              DesignErrorKind::Picture);
 }
 
 TEST_F(Pictures, BmpRoundTripsEveryKindOfImage)
@@ -103,7 +107,8 @@ TEST_F(Pictures, BmpRoundTripsEveryKindOfImage)
     for (const QImage &image : {mono, argb, halves(), halves().convertToFormat(QImage::Format_RGB888)}) {
         const QByteArray bmp = encodeBmp(image);
         ASSERT_EQ(bmp.left(2), QByteArray("BM"));
-        EXPECT_EQ(decodeBmp(bmp).convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(decodeBmp(bmp).convertToFormat(QImage::Format_RGB32),
+                  image.convertToFormat(QImage::Format_RGB32));
     }
 }
 
