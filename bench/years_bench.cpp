@@ -3,12 +3,16 @@
 // the action until its window has painted. Targets: at most 100 ms at 100,000 and 1 s
 // at 1,000,000; a log window's peak memory at most about twice the log's size
 // (counter mem_x_file).
+#include "contacts/ContactLookups.h"
 #include "contacts/ContactRecord.h"
+#include "contacts/ui/ReportList.h"
+#include "contacts/ui/Ttxlfrm.h"
 #include "platform/Gbk.h"
 #include "records/CallLog.h"
 #include "records/ui/LogWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -127,6 +131,105 @@ BENCHMARK(LogWindowOpen)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+const QString kGroups[] = {QStringLiteral("家人"), QStringLiteral("同事"), QStringLiteral("朋友"),
+                           QStringLiteral("客户"), QStringLiteral("同学")};
+
+// A contact file of `records` records spread evenly over the five groups, with names
+// of a surname and one or two given characters, so many names repeat.
+QByteArray contactFile(int records)
+{
+    const QString surnames = QStringLiteral("张王李赵刘陈杨黄周吴徐孙胡朱高林何郭马罗");
+    const QString given = QStringLiteral("明华国建平军红英伟芳丽强磊洋艳勇杰娟涛超");
+    QRandomGenerator random(records);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(records) * contacts::kRecordSize);
+    for (int i = 0; i < records; ++i) {
+        using contacts::ContactField;
+        QString name =
+            QString(surnames.at(random.bounded(surnames.size()))) + given.at(random.bounded(given.size()));
+        if (random.bounded(3))
+            name += given.at(random.bounded(given.size()));
+        contacts::ContactRecord r;
+        r.setText(ContactField::Name, name);
+        r.setText(ContactField::FixedPhone, QStringLiteral("0571%1").arg(80000000 + i));
+        r.setText(ContactField::Mobile1, QStringLiteral("139%1").arg(10000000 + i));
+        r.setText(ContactField::Remark, QStringLiteral("备注 %1").arg(i));
+        r.setText(ContactField::Group, kGroups[i % 5]);
+        bytes += r.toBytes();
+    }
+    return bytes;
+}
+
+// A folder holding the settings' five groups and a contact file of `records`.
+void enterContactFolder(int records)
+{
+    const QString folder = scratch().filePath(QStringLiteral("contacts%1").arg(records));
+    if (!QDir(folder).exists()) {
+        QDir().mkpath(folder);
+        QByteArray ini = "[depart]\r\n";
+        for (int g = 0; g < 5; ++g)
+            ini += "part" + QByteArray::number(g) + "=" + gbk::encode(kGroups[g]) + "\r\n";
+        writeFile(folder + QStringLiteral("/phoneset.ini"), ini);
+        writeFile(folder + QStringLiteral("/") + contacts::kContactFileName, contactFile(records));
+    }
+    QDir::setCurrent(folder);
+}
+
+// "所有号码" in the group tree: the contact list of the main window filled with every
+// record, as its selection change does (the click of the same press reads nothing).
+void AllNumbersInTheGroupTree(benchmark::State &state)
+{
+    const int records = static_cast<int>(state.range(0));
+    enterContactFolder(records);
+    contacts::ui::ReportList list({QStringLiteral("  姓    名"), QStringLiteral("备注信息")},
+                                  {.gridLines = false, .checkBoxes = false});
+    list.resize(400, 400);
+    list.show();
+    list.repaint();
+    for (auto _ : state) {
+        state.SetIterationTime(timedUntilPainted(list, [&] {
+            contacts::ui::SortedReportListRows rows(list);
+            contacts::FillGroupContacts(contacts::kAllNumbersGroup, rows);
+            rows.commit();
+        }));
+        if (list.rowCount() != records)
+            state.SkipWithError("rows missing");
+    }
+}
+BENCHMARK(AllNumbersInTheGroupTree)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The address book: choosing a group that holds a fifth of the records.
+void AddressBookChoosesAGroup(benchmark::State &state)
+{
+    const int records = static_cast<int>(state.range(0));
+    enterContactFolder(records);
+    contacts::ui::Ttxlfrm window;
+    window.resize(1000, 700);
+    window.show();
+    window.repaint();
+    int g = 0;
+    for (auto _ : state) {
+        g = (g + 1) % 5;
+        state.SetIterationTime(timedUntilPainted(window, [&] {
+            window.ComboBox1->setCurrentIndex(g);
+            window.ComboBox1Change();
+        }));
+        if (window.ListView1->rowCount() != records / 5)
+            state.SkipWithError("rows missing");
+    }
+}
+BENCHMARK(AddressBookChoosesAGroup)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -255,6 +255,13 @@ private:
     // Shared only so that this header needs no complete type for its destruction.
     std::shared_ptr<fax::TApdReceiveFax> m_receiveFax;
     bool m_returningToWaiting = false; // Timer1Timer is waiting for the line
+    // The contact list's last fill: a click that follows the selection change it came
+    // from finds the same node and the same contact file, and reads nothing again.
+    struct GroupFill {
+        const QTreeWidgetItem *node = nullptr;
+        QString group;
+        QByteArray fileStamp;
+    } m_groupFill;
     QStringList m_statusHistory;
     MainWindowLinks m_links;
     std::vector<QPointer<QWidget>> m_addressBooks;

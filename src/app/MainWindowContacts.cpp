@@ -5,12 +5,15 @@
 #include "contacts/ui/ReportList.h"
 #include "platform/ErrorReport.h"
 
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 namespace tollvane::app {
 namespace {
@@ -20,6 +23,21 @@ QTreeWidgetItem *selectedRow(const QTreeWidget *list)
 {
     const QList<QTreeWidgetItem *> rows = list->selectedItems();
     return rows.isEmpty() ? nullptr : rows.first();
+}
+
+// What tells one state of the contact file from another: a save writes a new file
+// and renames it over the old one, and any other change moves its times.
+QByteArray contactFileStamp()
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(contacts::kContactFileName).constData(), &st) != 0)
+        return QByteArrayLiteral("none");
+    return QByteArray::number(qulonglong(st.st_dev)) + ' ' + QByteArray::number(qulonglong(st.st_ino)) + ' ' +
+           QByteArray::number(qlonglong(st.st_size)) + ' ' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ' ' +
+           QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
 }
 
 bool outgoingCallRunning(int callMode)
@@ -43,6 +61,12 @@ void Tmainfrm::connectContactPanes()
 
 void Tmainfrm::TreeView1Click()
 {
+    // The click that ends the press which changed the selection would fill the list a
+    // second time from the same file: the list shows exactly that already.
+    const QTreeWidgetItem *node = TreeView1->currentItem();
+    if (node && node == m_groupFill.node && node->text(0) == m_groupFill.group &&
+        contactFileStamp() == m_groupFill.fileStamp)
+        return;
     TreeView1Change();
 }
 
@@ -51,13 +75,18 @@ void Tmainfrm::TreeView1Change()
     const QTreeWidgetItem *node = TreeView1->currentItem();
     if (!node)
         return;
-    ReportListRows rows(*ListView1);
-    // Sorted once after the fill, also when the fill stopped at a read error.
-    struct Resort {
-        contacts::ui::ReportList *list;
-        ~Resort() { list->sortByCaption(); }
-    } resort{ListView1};
-    contacts::FillGroupContacts(node->text(0), rows);
+    m_groupFill = {};
+    const QByteArray stamp = contactFileStamp();
+    // Sorted once as the rows go in, also when the fill stopped at a read error.
+    contacts::ui::SortedReportListRows rows(*ListView1);
+    try {
+        contacts::FillGroupContacts(node->text(0), rows);
+    } catch (...) {
+        rows.commit();
+        throw;
+    }
+    rows.commit();
+    m_groupFill = {node, node->text(0), stamp};
 }
 
 void Tmainfrm::ListView1Click()

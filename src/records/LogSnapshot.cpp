@@ -1,5 +1,6 @@
 #include "records/LogSnapshot.h"
 
+#include "platform/ParallelSort.h"
 #include "records/CallLog.h"
 
 #include <QFile>
@@ -201,31 +202,6 @@ quint64 keyOf(const char *data, qsizetype size, qsizetype skip)
     return key;
 }
 
-// std::sort, the first `depth` levels of partitioning shared out among threads.
-template <typename Less>
-void sortBeside(LogSnapshot::Line *begin, LogSnapshot::Line *end, int depth, Less less)
-{
-    if (depth == 0 || end - begin < 32768) {
-        std::sort(begin, end, less);
-        return;
-    }
-    // The median of a spread-out sample as the pivot.
-    std::array<LogSnapshot::Line, 31> sample;
-    const qsizetype step = (end - begin) / static_cast<qsizetype>(sample.size());
-    for (std::size_t i = 0; i < sample.size(); ++i)
-        sample[i] = begin[static_cast<qsizetype>(i) * step];
-    std::nth_element(sample.begin(), sample.begin() + 15, sample.end(), less);
-    const LogSnapshot::Line pivot = sample[15];
-    LogSnapshot::Line *middle =
-        std::partition(begin, end, [&](const LogSnapshot::Line &x) { return less(x, pivot); });
-    // Lines equal to the pivot are in place already.
-    LogSnapshot::Line *above =
-        std::partition(middle, end, [&](const LogSnapshot::Line &x) { return !less(pivot, x); });
-    std::thread lower(sortBeside<Less>, begin, middle, depth - 1, less);
-    sortBeside(above, end, depth - 1, less);
-    lower.join();
-}
-
 } // namespace
 
 bool LogSnapshot::less(const Line &a, const Line &b)
@@ -257,14 +233,7 @@ LogSnapshot LogSnapshot::load(const QString &fileName)
     file.close();
 
     std::vector<Stretch> stretches(bounds.size() - 1);
-    const auto eachStretch = [&](auto work) {
-        std::vector<std::thread> others;
-        for (std::size_t k = 1; k < stretches.size(); ++k)
-            others.emplace_back(work, k);
-        work(0);
-        for (std::thread &t : others)
-            t.join();
-    };
+    const auto eachStretch = [&](const auto &work) { runOnProcessors(stretches.size(), work); };
     eachStretch([&](std::size_t k) { readStretch(fileName, bounds[k], bounds[k + 1], stretches[k]); });
 
     bool supplementary = false;
@@ -307,19 +276,15 @@ LogSnapshot LogSnapshot::load(const QString &fileName)
     for (Stretch &s : stretches)
         snapshot.m_blocks.push_back(std::move(s.block));
 
-    // Enough levels for a part per processor.
-    int depth = 0;
-    while ((qint64(1) << depth) < processors)
-        ++depth;
     if (supplementary) {
         // Rare: keys of UTF-8 bytes would misplace the surrogate pairs.
-        sortBeside(snapshot.m_lines.data(), snapshot.m_lines.data() + total, depth, lineLess<true>);
+        sortOnProcessors(snapshot.m_lines.data(), snapshot.m_lines.data() + total, lineLess<true>);
     } else {
         // Keys first: most comparisons then end without touching the text.
-        sortBeside(snapshot.m_lines.data(), snapshot.m_lines.data() + total, depth,
-                   [](const Line &a, const Line &b) {
-                       return a.key != b.key ? a.key < b.key : lineLess<false>(a, b);
-                   });
+        sortOnProcessors(snapshot.m_lines.data(), snapshot.m_lines.data() + total,
+                         [](const Line &a, const Line &b) {
+                             return a.key != b.key ? a.key < b.key : lineLess<false>(a, b);
+                         });
     }
     return snapshot;
 }

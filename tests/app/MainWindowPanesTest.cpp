@@ -82,6 +82,27 @@ TEST_F(PanesTest, GroupTreeFillsTheContactListSortedByName)
     EXPECT_EQ(column(w.ListView1, 1), QStringList{QStringLiteral("楼下")});
 }
 
+TEST_F(PanesTest, AClickOnTheChosenGroupShowsWhatTheAddressBookSavedSince)
+{
+    app::Tmainfrm &w = showMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto node = w.TreeView1->findItems(QStringLiteral("家人"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(node.size(), 1);
+    w.TreeView1->expandAll();
+    const QPoint at = w.TreeView1->visualItemRect(node.first()).center();
+    // The press changes the selection and fills; the click of the same press adds nothing.
+    QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(column(w.ListView1, 0), (QStringList{"李四", "张三"}));
+
+    // A save writes a new file in place of the old one: the next click shows it.
+    WorkFolder::write(QStringLiteral("kqd2005.new"),
+                      contactBytes(QStringLiteral("赵六"), QStringLiteral("家人"), QStringLiteral("444")));
+    ASSERT_TRUE(QFile::remove(QStringLiteral("kqd2005.txl")));
+    ASSERT_TRUE(QFile::rename(QStringLiteral("kqd2005.new"), QStringLiteral("kqd2005.txl")));
+    QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(column(w.ListView1, 0), QStringList{QStringLiteral("赵六")});
+}
+
 TEST_F(PanesTest, ContactAndNumberFollowTheSelectionUnlessAnOutgoingCallRuns)
 {
     const struct {

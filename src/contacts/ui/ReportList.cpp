@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 namespace tollvane::contacts::ui {
 
 namespace {
@@ -68,6 +70,13 @@ void ReportList::setColumns(const QStringList &columns)
 
 QTreeWidgetItem *ReportList::addRow(const QStringList &cells)
 {
+    QTreeWidgetItem *item = makeRow(cells);
+    addTopLevelItem(item);
+    return item;
+}
+
+QTreeWidgetItem *ReportList::makeRow(const QStringList &cells) const
+{
     auto *item = new ReportItem(cells);
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (m_checkBoxes) {
@@ -75,8 +84,48 @@ QTreeWidgetItem *ReportList::addRow(const QStringList &cells)
         item->setCheckState(0, Qt::Unchecked);
     }
     item->setFlags(flags);
-    addTopLevelItem(item);
     return item;
+}
+
+void ReportList::replaceRowsSortedByCaption(std::vector<QTreeWidgetItem *> rows)
+{
+    std::vector<QString> captions;
+    captions.reserve(rows.size());
+    for (const QTreeWidgetItem *row : rows)
+        captions.push_back(row->text(0));
+    const std::vector<std::uint32_t> order = displayOrder(captions);
+    captions = {};
+    QList<QTreeWidgetItem *> sorted;
+    sorted.reserve(static_cast<qsizetype>(rows.size()));
+    for (const std::uint32_t i : order)
+        sorted.append(rows[i]);
+    clear();
+    addTopLevelItems(sorted);
+}
+
+SortedReportListRows::~SortedReportListRows()
+{
+    qDeleteAll(m_rows);
+}
+
+void SortedReportListRows::clear()
+{
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    m_cleared = true;
+}
+
+void SortedReportListRows::addRow(const QString &first, const QString &second)
+{
+    m_rows.push_back(m_list.makeRow({first, second}));
+}
+
+void SortedReportListRows::commit()
+{
+    if (!m_cleared)
+        return;
+    m_list.replaceRowsSortedByCaption(std::exchange(m_rows, {}));
+    m_cleared = false;
 }
 
 void ReportList::sortByCaption()

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <vector>
+
 // A report-style list (one row per item, columns with a header) standing in for
 // the list-view controls of the contact windows.
 namespace tollvane::contacts::ui {
@@ -24,6 +26,13 @@ public:
 
     // Adds a row, caption first; with check boxes the row starts unticked.
     QTreeWidgetItem *addRow(const QStringList &cells);
+    // A row as addRow makes it, not yet in the list.
+    QTreeWidgetItem *makeRow(const QStringList &cells) const;
+    // Replaces every row with `rows` (made by makeRow; the list takes them), sorted
+    // by caption as sortByCaption sorts, ties in the order given. The rows are sorted
+    // before they go in, all in one insertion: a list of a whole contact file is
+    // filled in one step instead of a step per row.
+    void replaceRowsSortedByCaption(std::vector<QTreeWidgetItem *> rows);
     // Sorts the rows by their first column in display order (contacts/DisplayOrder.h);
     // rows of equal text keep their order.
     void sortByCaption();
@@ -45,6 +54,27 @@ public:
 
 private:
     ReportList &m_list;
+};
+
+// The same for a list sorted by caption: the rows are gathered and go in, sorted, at
+// commit(). Rows gathered before an error are committed by the caller as well.
+class SortedReportListRows : public TwoColumnList {
+public:
+    explicit SortedReportListRows(ReportList &list) : m_list(list) {}
+    ~SortedReportListRows() override;
+    SortedReportListRows(const SortedReportListRows &) = delete;
+    SortedReportListRows &operator=(const SortedReportListRows &) = delete;
+
+    void clear() override;
+    void addRow(const QString &first, const QString &second) override;
+    // Puts the rows gathered since clear() into the list; without a clear() the list
+    // keeps what it has.
+    void commit();
+
+private:
+    ReportList &m_list;
+    std::vector<QTreeWidgetItem *> m_rows;
+    bool m_cleared = false;
 };
 
 } // namespace tollvane::contacts::ui

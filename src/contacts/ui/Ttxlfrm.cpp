@@ -163,15 +163,18 @@ void Ttxlfrm::LoadGroupContacts()
     const QString group = ComboBox1->currentText();
     if (!contactFileExists(m_contactPath))
         return;
+    // The rows go in sorted, in one insertion.
+    std::vector<QTreeWidgetItem *> rows;
     for (const ContactRecord &r : readGroupContacts(group, m_contactPath)) {
         QStringList cells;
         for (ContactField f : kRowFields)
             cells << r.text(f);
-        QTreeWidgetItem *row = ListView1->addRow(cells);
+        QTreeWidgetItem *row = ListView1->makeRow(cells);
         for (int c = 0; c < static_cast<int>(kRowFields.size()); ++c)
             row->setData(c, kStoredBytesRole, r.bytes(kRowFields[c]).toByteArray());
+        rows.push_back(row);
     }
-    ListView1->sortByCaption();
+    ListView1->replaceRowsSortedByCaption(std::move(rows));
 }
 
 std::array<QLineEdit *, 7> Ttxlfrm::rowBoxes() const
