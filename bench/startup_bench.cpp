@@ -79,7 +79,7 @@ struct Start {
     long rssKiB = 0;
 };
 
-Start runProbe(const QString &program)
+Start runProbe(const QString &program, const QString &home = homeFolder())
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -91,7 +91,7 @@ Start runProbe(const QString &program)
     child.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    child.start(program, {homeFolder()});
+    child.start(program, {home});
     Start s;
     while (!child.canReadLine() && child.waitForReadyRead(30000)) {
     }
@@ -154,6 +154,56 @@ void BM_StartupBesideEmptyWindow(benchmark::State &state)
 }
 
 BENCHMARK(BM_StartupBesideEmptyWindow)->UseManualTime()->Iterations(31)->Unit(benchmark::kMillisecond);
+
+// The same home with 100,000 recordings in "wavers", as years of calls leave it.
+QString homeWithRecordings()
+{
+    const QString home = scratch().filePath(QStringLiteral("recordings"));
+    if (QDir(home).exists())
+        return home;
+    QDir().mkpath(home + QStringLiteral("/wavers"));
+    for (const QString &name : QDir(homeFolder()).entryList(QDir::Files))
+        QFile::copy(homeFolder() + QLatin1Char('/') + name, home + QLatin1Char('/') + name);
+    for (int i = 0; i < 100000; ++i) {
+        QFile f(home + QStringLiteral("/wavers/%1%2D0571%3.wav")
+                           .arg(i % 2 ? QLatin1Char('H') : QLatin1Char('P'))
+                           .arg(QStringLiteral("2016-03-04 05：06：07"))
+                           .arg(80000000 + i));
+        if (!f.open(QIODevice::WriteOnly))
+            break;
+    }
+    return home;
+}
+
+// Start-up with 100,000 recordings against the same home without them, in pairs as
+// above. Target: at most 5 ms more (counter extra_ms), no memory kept (extra_rss_KiB).
+void BM_StartupWithRecordings(benchmark::State &state)
+{
+    const QString full = homeWithRecordings();
+    const QString app = QString::fromLocal8Bit(STARTUP_PROBE_APP);
+    runProbe(app, full);
+    std::vector<double> extra;
+    std::vector<double> extraRss;
+    bool plainFirst = true;
+    for (auto _ : state) {
+        Start plain, with;
+        if (plainFirst) {
+            plain = runProbe(app);
+            with = runProbe(app, full);
+        } else {
+            with = runProbe(app, full);
+            plain = runProbe(app);
+        }
+        plainFirst = !plainFirst;
+        extra.push_back(with.ms - plain.ms);
+        extraRss.push_back(double(with.rssKiB - plain.rssKiB));
+        state.SetIterationTime(with.ms / 1000.0);
+    }
+    state.counters["extra_ms"] = median(extra);
+    state.counters["extra_rss_KiB"] = median(extraRss);
+}
+
+BENCHMARK(BM_StartupWithRecordings)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // the action until its window has painted. Targets: at most 100 ms at 100,000 and 1 s
 // at 1,000,000; a log window's peak memory at most about twice the log's size
 // (counter mem_x_file).
+#include "app/VoiceReviewWindow.h"
 #include "contacts/ContactLookups.h"
 #include "contacts/ContactRecord.h"
 #include "contacts/ui/ReportList.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -230,6 +232,40 @@ BENCHMARK(AddressBookChoosesAGroup)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The recording review: choosing "呼出记录" among `recordings` files in "wavers",
+// half of them conversations (H...) and half messages (P...).
+void ReviewChoosesACategory(benchmark::State &state)
+{
+    const int recordings = static_cast<int>(state.range(0));
+    const QString folder = scratch().filePath(QStringLiteral("recordings%1").arg(recordings));
+    QDir().mkpath(folder + QStringLiteral("/wavers"));
+    for (int i = 0; i < recordings; ++i) {
+        QFile f(folder + QStringLiteral("/wavers/%1%2D0571%3.wav")
+                             .arg(i % 2 ? QLatin1Char('H') : QLatin1Char('P'))
+                             .arg(QStringLiteral("2016-03-04 05：06：07"))
+                             .arg(80000000 + i));
+        if (!f.open(QIODevice::WriteOnly))
+            state.SkipWithError("cannot make the recordings");
+    }
+    QDir::setCurrent(folder);
+    app::Tvoicefrm window;
+    window.show();
+    window.repaint();
+    for (auto _ : state) {
+        state.SetIterationTime(timedUntilPainted(window, [&] {
+            window.ComboBox1->setCurrentIndex(0);
+            window.ComboBox1Click();
+        }));
+        if (window.ListBox1->count() != recordings / 2)
+            state.SkipWithError("names missing");
+    }
+}
+BENCHMARK(ReviewChoosesACategory)
+    ->Arg(100'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

@@ -38,8 +38,9 @@ void Tmainfrm::FormCreate()
         if (!here.exists(QString::fromLatin1(folder)))
             here.mkpath(QString::fromLatin1(folder));
     // A message cut short by a crash is the caller's, and cannot be asked for again:
-    // keep it as a message file before anything else runs.
-    guarded([] { line::RecoverUnfinishedRecordings(); });
+    // keep it as a message file. The folder is listed beside the start, which a folder
+    // of years of recordings would otherwise hold up.
+    line::RecoverUnfinishedRecordingsLater(this);
     // Temporary page files of a fax call the last run did not finish (it was killed).
     guarded([] { fax::removeLeftoverFaxTemporaries(fax::faxTemporaryFolder(QDir::currentPath())); });
 

@@ -32,6 +32,8 @@ Tvoicefrm::Tvoicefrm(QWidget *parent, line::SoundService *sound)
     ComboBox1->addItems({QStringLiteral("呼出记录"), QStringLiteral("呼入记录")});
     ComboBox1->setCurrentIndex(-1);
     ListBox1 = new QListWidget(this);
+    // Every entry is one file name on one line: one measured row stands for all.
+    ListBox1->setUniformItemSizes(true);
     Button1 = new QPushButton(QStringLiteral("播放"), this);
     Button2 = new QPushButton(QStringLiteral("停止"), this);
     Button4 = new QPushButton(QStringLiteral("删除"), this);

@@ -8,6 +8,9 @@
 #include <QStorageInfo>
 
 #include <atomic>
+#include <cstring>
+
+#include <dirent.h>
 
 namespace tollvane::files {
 
@@ -117,11 +120,25 @@ bool matchesMask(const QString &name, const QString &mask)
 QStringList listMatching(const QString &folder, const QString &mask, Entries entries)
 {
     QStringList names;
-    QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    if (entries == Entries::FilesAndFolders)
-        filters |= QDir::Dirs;
+    if (entries == Entries::FilesAndFolders) {
+        // Every entry: read straight from the directory, as a folder of years of
+        // recordings holds a hundred thousand names and nothing else about them is
+        // needed (the iterator below would look each one up in full).
+        DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+        if (!dir)
+            return names;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            const QString name = QFile::decodeName(entry->d_name);
+            if (matchesMask(name, mask))
+                names << name;
+        }
+        ::closedir(dir);
+        return names;
+    }
     // QDirIterator hands entries over in the order the file system keeps them.
-    QDirIterator it(folder, filters);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();

@@ -273,6 +273,9 @@ TEST_F(StartupTest, UnfinishedRecordingLeftByACrashBecomesAMessage)
     WorkFolder::write(QStringLiteral("wavers/~rec-999999-1.part.wav"), file);
 
     createMain();
+    // Found beside the start and mended from the event loop soon after.
+    EXPECT_TRUE(
+        waitUntil([] { return !QFile::exists(QStringLiteral("wavers/~rec-999999-1.part.wav")); }, 5000));
     const QStringList left = QDir(QStringLiteral("wavers")).entryList(QDir::Files);
     ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(left[0].startsWith(QLatin1Char('P')) && left[0].endsWith(QStringLiteral("D.wav")))

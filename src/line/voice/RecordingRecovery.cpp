@@ -1,11 +1,13 @@
 #include "line/voice/RecordingRecovery.h"
 
 #include "line/voice/WaveRecordingFile.h"
+#include "platform/ErrorReport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -102,19 +105,36 @@ QString RecoverRecording(const QString &partPath)
     return target;
 }
 
-QStringList RecoverUnfinishedRecordings(const QString &folder)
+namespace {
+
+// The unfinished names in `folder`, in the order the file system keeps them. Read
+// straight from the directory: a folder of years of recordings holds a hundred
+// thousand names, and nothing else about them is needed.
+QStringList listUnfinished(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    const QByteArray prefix(WaveRecordingFile::kUnfinishedPrefix);
+    const QByteArray suffix(WaveRecordingFile::kUnfinishedSuffix);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name.startsWith(prefix) && name.endsWith(suffix))
+            names << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+QStringList recoverListed(const QString &folder, const QStringList &names)
 {
     QStringList made;
-    QDir dir(folder);
-    // Matched by hand: a name filter would compile a regular expression, at every start,
-    // for a folder that is nearly always free of leftovers.
-    const QLatin1String prefix(WaveRecordingFile::kUnfinishedPrefix);
-    const QLatin1String suffix(WaveRecordingFile::kUnfinishedSuffix);
-    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
-        if (!name.startsWith(prefix) || !name.endsWith(suffix))
-            continue;
+    const QDir dir(folder);
+    for (const QString &name : names) {
         const QString path = dir.filePath(name);
-        if (WaveRecordingFile::isActive(path) || writerAlive(name))
+        // Listed a moment ago: it may have been finished and renamed since.
+        if (!QFileInfo(path).isFile() || WaveRecordingFile::isActive(path) || writerAlive(name))
             continue;
         const QString message = RecoverRecording(path);
         if (!message.isEmpty())
@@ -122,6 +142,44 @@ QStringList RecoverUnfinishedRecordings(const QString &folder)
     }
     made.sort();
     return made;
+}
+
+// Lists the folder on a thread of its own and mends what it found on the thread that
+// made it, from that thread's event loop. Owned by the context: going first, it waits
+// for the listing to end and drops the rest.
+class LeftoverScan : public QObject {
+public:
+    LeftoverScan(QObject *context, const QString &folder) : QObject(context), m_folder(folder)
+    {
+        m_thread = QThread::create([this] { m_found = listUnfinished(m_folder); });
+        connect(m_thread, &QThread::finished, this, [this] {
+            guarded([this] { recoverListed(m_folder, m_found); });
+            deleteLater();
+        });
+        m_thread->start();
+    }
+    ~LeftoverScan() override
+    {
+        m_thread->wait();
+        delete m_thread;
+    }
+
+private:
+    QString m_folder;
+    QStringList m_found; // written by the listing thread until it ends
+    QThread *m_thread = nullptr;
+};
+
+} // namespace
+
+QStringList RecoverUnfinishedRecordings(const QString &folder)
+{
+    return recoverListed(folder, listUnfinished(folder));
+}
+
+void RecoverUnfinishedRecordingsLater(QObject *context, const QString &folder)
+{
+    new LeftoverScan(context, folder);
 }
 
 } // namespace tollvane::line

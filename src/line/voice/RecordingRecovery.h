@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -20,10 +21,16 @@ namespace tollvane::line {
 // as our recordings are left as they are.
 QStringList RecoverUnfinishedRecordings(const QString &folder = QStringLiteral("wavers"));
 
+// The same without holding up the caller: listing a folder of years of recordings
+// takes tens of milliseconds, so it runs on another thread, and the files it finds
+// are mended on the caller's thread from its event loop. Ends with `context` if that
+// goes first.
+void RecoverUnfinishedRecordingsLater(QObject *context, const QString &folder = QStringLiteral("wavers"));
+
 // Mends one unfinished recording and renames it into a recording file in its folder,
-// time-stamped with the moment it was last written (before the mending touched it). Returns the new path, or an empty
-// string when there was nothing to keep (the file is then deleted) or it could not be
-// mended (the file is then left as it is).
+// time-stamped with the moment it was last written (before the mending touched it). Returns the new path, or
+// an empty string when there was nothing to keep (the file is then deleted) or it could not be mended (the
+// file is then left as it is).
 QString RecoverRecording(const QString &partPath);
 
 // "%.2d-%.2d-%.2d %.2d：%.2d：%.2d" of year, month, day, hour, minute, second, with

@@ -1,6 +1,7 @@
 #include "line/voice/RecordingRecovery.h"
 #include "line/voice/WaveRecordingFile.h"
 #include "platform/ApdException.h"
+#include "platform/MessagePump.h"
 #include "support/LineWaveFiles.h"
 
 #include <QDir>
@@ -80,6 +81,55 @@ TEST_F(RecordingFiles, CrashLeftOverBecomesAMessageFile)
     EXPECT_EQ(w.fmt.size(), 18);
     EXPECT_EQ(w.data, a);
     EXPECT_TRUE(RecoverUnfinishedRecordings(wavers()).isEmpty());
+}
+
+TEST_F(RecordingFiles, LeftOverIsFoundAmongTenThousandRecordings)
+{
+    // Years of recordings, and one left by a crash among them: found at once, and
+    // found by the listing beside the start.
+    QDir().mkpath(wavers());
+    for (int i = 0; i < 10000; ++i) {
+        QFile f(QDir(wavers()).filePath(QStringLiteral("H2026-01-02 03：04：05D%1.wav").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const bool later : {false, true}) {
+        QString part;
+        {
+            WaveRecordingFile rec;
+            rec.create(wavers(), PcmFormat{}, 16000);
+            const QByteArray a = samples(800, 5);
+            rec.append(a.constData(), a.size());
+            part = rec.path();
+        }
+        if (later) {
+            QObject context;
+            RecoverUnfinishedRecordingsLater(&context, wavers());
+            EXPECT_TRUE(QFile::exists(part)) << "nothing is touched before the event loop runs";
+            EXPECT_TRUE(waitUntil([&] { return !QFile::exists(part); }, 5000));
+        } else {
+            EXPECT_EQ(RecoverUnfinishedRecordings(wavers()).size(), 1);
+        }
+        EXPECT_FALSE(QFile::exists(part));
+        EXPECT_EQ(listing().size(), 10001 + int(later));
+    }
+}
+
+TEST_F(RecordingFiles, ContextGoingFirstEndsTheListingQuietly)
+{
+    QString part;
+    {
+        WaveRecordingFile rec;
+        rec.create(wavers(), PcmFormat{}, 16000);
+        const QByteArray a = samples(800, 6);
+        rec.append(a.constData(), a.size());
+        part = rec.path();
+    }
+    {
+        QObject context;
+        RecoverUnfinishedRecordingsLater(&context, wavers());
+    }
+    Delay(50);
+    EXPECT_TRUE(QFile::exists(part));
 }
 
 TEST_F(RecordingFiles, RecoveryNeverOverwritesAMessage)
