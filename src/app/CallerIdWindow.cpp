@@ -87,7 +87,9 @@ void Tcallidfrm::FormShow()
 {
     Label4->setText(m_main->CallerNumber);
     QString name;
+    m_lastLookup = {};
     contacts::LookupContactName(m_main->CallerNumber, name, m_contactPath);
+    m_lastLookup = {m_main->CallerNumber, m_contactPath, name};
     Label3->setText(name);
     Button4->setEnabled(m_main->ApdTapiDevice1->EnableVoice());
 }

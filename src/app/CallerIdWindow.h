@@ -43,6 +43,15 @@ public:
     // step then does not run again, so it keeps the earlier caller).
     void showOrRaise();
 
+    // What the last show step looked up: the number, in which contact file, and the
+    // name it found (empty before the first show).
+    struct Lookup {
+        QString number;
+        QString contactPath;
+        QString name;
+    };
+    const Lookup &lastLookup() const { return m_lastLookup; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -50,6 +59,7 @@ private:
     Tmainfrm *m_main;
     QString m_contactPath;
     QString m_settingsPath;
+    Lookup m_lastLookup;
 };
 
 } // namespace tollvane::app

@@ -1,6 +1,7 @@
 // Caller ID and numbers handed over from the desktop.
 #include "app/MainWindow.h"
 
+#include "app/CallerIdWindow.h"
 #include "contacts/ContactLookups.h"
 #include "records/CallLog.h"
 
@@ -12,14 +13,24 @@ void Tmainfrm::ApdTapiDevice1TapiCallerID(const QString &ID, const QString &)
 {
     // The name the exchange sends is not used: the contact file's name counts.
     CallerNumber = ID;
+    bool shownNow = false;
     if (QWidget *window = m_links.callidfrm) {
         // Already open from an earlier call: brought forward, keeping what it shows.
-        if (!window->isVisible())
+        if (!window->isVisible()) {
             window->show();
+            shownNow = true;
+        }
         window->raise();
     }
+    // A window shown just now has looked this number up in this contact file, and
+    // nothing has run since: its name is the one a second scan would find.
     QString name;
-    contacts::LookupContactName(ID, name);
+    const auto *callid = dynamic_cast<const Tcallidfrm *>(m_links.callidfrm);
+    if (shownNow && callid && callid->lastLookup().number == ID &&
+        callid->lastLookup().contactPath == contacts::kContactFileName)
+        name = callid->lastLookup().name;
+    else
+        contacts::LookupContactName(ID, name);
     records::WriteIncomingLog(name, ID);
 }
 
