@@ -77,13 +77,17 @@ int faxToTiff(const QString &faxPath, const QString &tiffPath)
     const int pages = reader.pageCount();
     TiffErrors errors;
     TiffPtr tif = openTiff(tiffPath, "w", errors);
+    // One page is kept in memory at a time, as packed lines of the page's width. The
+    // buffer serves every page, made for a fine A4 page at the start, so it is mapped
+    // once rather than grown (and its pages faulted in) page after page.
+    std::vector<std::uint8_t> rows;
+    rows.reserve(std::size_t(kWideWidth / 8) * 2400);
     for (int page = 1; page <= pages; ++page) {
-        // One page is kept in memory at a time, as packed lines of the page's width.
         qint64 headerOffset = 0;
         const FaxPageHeader ph = reader.locatePage(page, &headerOffset);
         const int width = ph.wide() ? kWideWidth : kStandardWidth;
         const std::size_t rowBytes = std::size_t(width / 8);
-        std::vector<std::uint8_t> rows;
+        rows.clear();
         int lines = 0;
         reader.decodePage(page, [&](std::span<const std::uint8_t> line, int) {
             rows.resize((std::size_t(lines) + 1) * rowBytes, 0);
@@ -131,7 +135,8 @@ int tiffPagesToFax(const QString &tiffPath, const QString &faxPath, const std::v
                    const QByteArray &stationId)
 {
     const auto wanted = [&](int index) {
-        return pageIndexes.empty() || std::find(pageIndexes.begin(), pageIndexes.end(), index) != pageIndexes.end();
+        return pageIndexes.empty() ||
+               std::find(pageIndexes.begin(), pageIndexes.end(), index) != pageIndexes.end();
     };
     TiffErrors errors;
     TiffPtr tif = openTiff(tiffPath, "r", errors);

@@ -31,11 +31,15 @@ int failed(const QString &text)
     return 1;
 }
 
-// A binary PBM (P4) held in memory: rows of (width + 7) / 8 bytes, 1 = black.
+// A binary PBM (P4) file: its size and where its rows of (width + 7) / 8 bytes (1 =
+// black) begin. The rows are read a page at a time, so a long fax never needs more
+// memory than one page.
 struct Pbm {
+    QString path;
     int width = 0;
     int height = 0;
-    QByteArray bits;
+    qint64 dataOffset = 0;
+    qint64 dataSize() const { return qint64((width + 7) / 8) * height; }
 };
 
 // Reads the next header token, skipping white space and comments.
@@ -58,14 +62,16 @@ bool pbmToken(const QByteArray &data, qsizetype &pos, QByteArray &token)
     return !token.isEmpty();
 }
 
-bool readPbm(const QString &path, Pbm &out, QString &error)
+// The header of a PBM; its pixels are checked to be all there but not read.
+bool readPbmHeader(const QString &path, Pbm &out, QString &error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("cannot open %1: %2").arg(path, f.errorString());
         return false;
     }
-    const QByteArray data = f.readAll();
+    // A header (with its comments) is far shorter than this.
+    const QByteArray data = f.read(64 * 1024);
     qsizetype pos = 0;
     QByteArray magic, w, h;
     bool okW = false, okH = false;
@@ -73,19 +79,18 @@ bool readPbm(const QString &path, Pbm &out, QString &error)
         error = QStringLiteral("%1 is not a binary PBM (P4)").arg(path);
         return false;
     }
+    out.path = path;
     out.width = w.toInt(&okW);
     out.height = h.toInt(&okH);
     if (!okW || !okH || out.width <= 0 || out.height < 0 || out.width > 1728 || out.height > 100000) {
         error = QStringLiteral("%1: a page must be 1 to 1728 pixels wide").arg(path);
         return false;
     }
-    ++pos; // the single white space after the height
-    const qsizetype need = qsizetype((out.width + 7) / 8) * out.height;
-    if (data.size() - pos < need) {
+    out.dataOffset = pos + 1; // the single white space after the height
+    if (f.size() - out.dataOffset < out.dataSize()) {
         error = QStringLiteral("%1: pixel data is cut short").arg(path);
         return false;
     }
-    out.bits = data.mid(pos, need);
     return true;
 }
 
@@ -95,19 +100,24 @@ public:
     PbmPagesInput(const std::vector<Pbm> &pages, bool doubleWidth)
         : m_pages(pages), m_doubleWidth(doubleWidth)
     {
+        for (const Pbm &p : m_pages)
+            m_toDo += p.dataSize();
     }
 
     LineResult nextLine(std::span<std::uint8_t> line) override
     {
         const Pbm &p = m_pages[m_page];
+        if (m_row == 0 && m_bits.isEmpty() && p.height > 0)
+            load(p);
         if (m_row >= p.height) {
             ++m_page;
             m_row = 0;
+            m_bits.clear();
             return {true, m_page < m_pages.size()};
         }
         const int rowBytes = (p.width + 7) / 8;
         const auto *src =
-            reinterpret_cast<const std::uint8_t *>(p.bits.constData()) + qsizetype(m_row) * rowBytes;
+            reinterpret_cast<const std::uint8_t *>(m_bits.constData()) + qsizetype(m_row) * rowBytes;
         std::memcpy(line.data(), src, std::size_t(rowBytes));
         if (p.width % 8) // padding bits of the PBM row are not pixels
             line[std::size_t(rowBytes - 1)] &= std::uint8_t(0xFF << (8 - p.width % 8));
@@ -117,20 +127,26 @@ public:
     }
     bool wantsDoubleWidth(const fax::ConverterSettings &) const override { return m_doubleWidth; }
     qint64 bytesDone() const override { return m_done; }
-    qint64 bytesToDo() const override
-    {
-        qint64 total = 0;
-        for (const Pbm &p : m_pages)
-            total += p.bits.size();
-        return total;
-    }
+    qint64 bytesToDo() const override { return m_toDo; }
 
 private:
+    // The page's rows, into the buffer the page before used.
+    void load(const Pbm &p)
+    {
+        QFile f(p.path);
+        m_bits.resize(p.dataSize());
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(p.dataOffset) ||
+            f.read(m_bits.data(), m_bits.size()) != m_bits.size())
+            fax::throwFileError(QStringLiteral("cannot read %1").arg(p.path), f.errorString());
+    }
+
     const std::vector<Pbm> &m_pages;
     bool m_doubleWidth;
     std::size_t m_page = 0;
     int m_row = 0;
     qint64 m_done = 0;
+    qint64 m_toDo = 0;
+    QByteArray m_bits;
 };
 
 bool parseInt(const QString &text, int &out)
@@ -226,7 +242,7 @@ int faxEncode(const QStringList &args)
     for (qsizetype i = 1; i < files.size(); ++i) {
         Pbm p;
         QString error;
-        if (!readPbm(files[i], p, error))
+        if (!readPbmHeader(files[i], p, error))
             return failed(error);
         pages.push_back(std::move(p));
     }
