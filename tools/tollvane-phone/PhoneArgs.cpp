@@ -117,7 +117,7 @@ std::optional<Args> parseArgs(const QStringList &arguments, QString *error)
         ++i;
     }
     if (i >= arguments.size()) {
-        *error = QStringLiteral("expected a command: call, answer or status");
+        *error = QStringLiteral("expected a command: call, answer, modem or status");
         return std::nullopt;
     }
     const QString command = arguments[i++];
@@ -125,6 +125,35 @@ std::optional<Args> parseArgs(const QStringList &arguments, QString *error)
         a.command = Args::Command::Status;
         if (i < arguments.size()) {
             *error = QStringLiteral("status takes no arguments");
+            return std::nullopt;
+        }
+        return a;
+    }
+    if (command == QLatin1String("modem")) {
+        a.command = Args::Command::Modem;
+        for (; i < arguments.size(); ++i) {
+            const QString arg = arguments[i];
+            std::optional<QString> v;
+            if (arg == QLatin1String("--pty")) {
+                if (!(v = value(arg)))
+                    return std::nullopt;
+                a.pty = QDir::current().absoluteFilePath(*v);
+            } else if (arg == QLatin1String("--number")) {
+                if (!(v = value(arg)))
+                    return std::nullopt;
+                a.number = *v;
+                if (!line::sim::control::validCallerNumber(a.number) ||
+                    !line::sim::control::validRouteNumber(a.number)) {
+                    *error = QStringLiteral("malformed number \"%1\"").arg(a.number);
+                    return std::nullopt;
+                }
+            } else {
+                *error = QStringLiteral("modem takes --pty PATH and --number N only, not %1").arg(arg);
+                return std::nullopt;
+            }
+        }
+        if (a.pty.isEmpty()) {
+            *error = QStringLiteral("modem needs --pty PATH");
             return std::nullopt;
         }
         return a;

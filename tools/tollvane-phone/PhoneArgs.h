@@ -32,7 +32,7 @@ struct Step {
 };
 
 struct Args {
-    enum class Command { Call, Answer, Status };
+    enum class Command { Call, Answer, Status, Modem };
     Command command = Command::Status;
     QString home;
     // call
@@ -47,6 +47,8 @@ struct Args {
     QString faxId;    // our identifier towards the program; default: our number
     bool ecm = true;  // offer error correction
     QString faxReceive; // answer: the dialled number is a fax machine receiving into this file
+    // modem
+    QString pty; // where the pseudo-terminal is linked
     std::vector<Step> steps;
 
     bool hasFaxStep() const;

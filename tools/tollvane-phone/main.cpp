@@ -3,6 +3,7 @@
 // JSON object per line for every event, and exits 0 once its steps are done.
 #include "FarFax.h"
 #include "PhoneArgs.h"
+#include "PtyModem.h"
 
 #include "line/sim/ControlProtocol.h"
 #include "line/sim/LineWave.h"
@@ -38,6 +39,7 @@ const char kUsage[] =
     "       tollvane-phone [--home DIR] answer NUMBER (--after-rings N | --busy | --no-answer)\n"
     "                      [--setup-delay SECONDS] [--fax-receive FILE] [--record FILE.wav] [STEP...]\n"
     "       tollvane-phone [--home DIR] status\n"
+    "       tollvane-phone [--home DIR] modem --pty PATH [--number N]\n"
     "STEP: wait-answer[:SECONDS] wait:SECONDS keys:DIGITS keys-inband:DIGITS play:FILE.wav\n"
     "      tone:HZ:SECONDS silence:SECONDS noise:LEVEL_DBM0 hangup wait-hangup[:SECONDS]\n"
     "      fax-send:FILE fax-receive:FILE\n"
@@ -46,6 +48,9 @@ const char kUsage[] =
     "      answering one with answer. --fax-receive FILE makes the answering number a fax\n"
     "      machine (--after-rings 1 unless given); --fax-id TEXT (default: our number)\n"
     "      and --no-ecm apply to both commands.\n"
+    "modem: a class 1 fax modem for fax programs on a pseudo-terminal linked at PATH;\n"
+    "      ATD calls our line, a call our line makes to N rings it (RING, then ATA).\n"
+    "      Runs until interrupted.\n"
     "--setup-delay: seconds of silence our line hears after dialling before the\n"
     "      ringback or busy tone, as an exchange sets the call up (default 4)\n";
 
@@ -67,6 +72,13 @@ QJsonObject own(const char *event)
     return {{QStringLiteral("event"), QLatin1String(event)}};
 }
 
+QString socketPathFor(QString home)
+{
+    if (home.isEmpty())
+        home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tollvane");
+    return QDir(home).absoluteFilePath(QStringLiteral("tollvane.sock"));
+}
+
 class Phone {
 public:
     explicit Phone(const Args &args) : m_args(args) {}
@@ -85,6 +97,8 @@ public:
             case Args::Command::Answer:
                 answer();
                 break;
+            case Args::Command::Modem:
+                break; // runs in its own event loop (runModem)
             }
             finish();
             return 0;
@@ -96,18 +110,9 @@ public:
     }
 
 private:
-    QString socketPath() const
+        void connectToProgram()
     {
-        QString home = m_args.home;
-        if (home.isEmpty())
-            home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                   QStringLiteral("/tollvane");
-        return QDir(home).absoluteFilePath(QStringLiteral("tollvane.sock"));
-    }
-
-    void connectToProgram()
-    {
-        const QString path = socketPath();
+        const QString path = socketPathFor(m_args.home);
         m_socket.connectToServer(path);
         if (!m_socket.waitForConnected(3000))
             throw Failure{kExitNoProgram,
@@ -438,6 +443,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tollvane-phone: %s\n%s", qPrintable(error), kUsage);
         return kExitUsage;
     }
+    if (args->command == Args::Command::Modem)
+        return tollvane::phone::runModem(socketPathFor(args->home), args->pty, args->number);
     Phone phone(*args);
     return phone.run();
 }

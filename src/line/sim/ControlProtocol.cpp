@@ -168,6 +168,8 @@ Parsed parseRequest(const QByteArray &line)
         return finish(StatusRequest{}, {});
     if (cmd == QLatin1String("hangup"))
         return finish(HangupRequest{}, {});
+    if (cmd == QLatin1String("pickup"))
+        return finish(PickupRequest{}, {});
     if (cmd == QLatin1String("call")) {
         CallRequest c;
         const QString cid = o.contains(QLatin1String("cid")) ? r.string(QStringLiteral("cid"), true)

@@ -50,6 +50,7 @@ struct NoiseRequest {
     double dbm0 = 0;
 };
 struct HangupRequest {};
+struct PickupRequest {};
 // A streaming far end's next audio (whole 20 ms frames); accepted without a reply.
 struct AudioRequest {
     std::vector<std::int16_t> samples;
@@ -57,7 +58,7 @@ struct AudioRequest {
 constexpr int kMaxAudioFrames = 10;
 
 using Request = std::variant<StatusRequest, CallRequest, AnswerRequest, KeysRequest, PlayRequest, ToneRequest,
-                             SilenceRequest, NoiseRequest, HangupRequest, AudioRequest>;
+                             SilenceRequest, NoiseRequest, HangupRequest, AudioRequest, PickupRequest>;
 
 struct Parsed {
     QString command; // "cmd" as given, for the reply (may be empty)

@@ -281,6 +281,12 @@ void ControlServer::handleLine(Session &s, const QByteArray &line)
     } else if (std::holds_alternative<HangupRequest>(request)) {
         ok = m_provider.hangUp(s.farEnd);
         timed = false;
+    } else if (std::holds_alternative<PickupRequest>(request)) {
+        if (!m_provider.pickUp(s.farEnd)) {
+            send(s, encode(replyError(cmd, QStringLiteral("nothing rings on this number"))));
+            return;
+        }
+        timed = false;
     }
     if (!ok) {
         send(s, encode(replyError(cmd, QStringLiteral("no call on this connection"))));

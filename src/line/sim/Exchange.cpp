@@ -482,6 +482,20 @@ bool Exchange::stream(FarEndId farEnd, const std::int16_t *samples, int count)
     return true;
 }
 
+bool Exchange::pickUp(FarEndId farEnd)
+{
+    Far *far = findFar(farEnd);
+    if (!far || !far->isRoute)
+        return false;
+    Call *call = findCall(far->call);
+    if (!call || call->phase != Call::Phase::Connected || call->far != Call::Far::Ringing)
+        return false;
+    call->far = Call::Far::Through;
+    far->through = true;
+    emitFar(*far, {FarEvent::Kind::Answered});
+    return true;
+}
+
 bool Exchange::hangUp(FarEndId farEnd)
 {
     Far *far = findFar(farEnd);

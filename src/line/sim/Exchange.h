@@ -50,6 +50,9 @@ public:
     // Audio the far end makes itself as the call goes (a fax machine, a modem), mixed
     // into what our line hears, 20 ms per frame in the order given.
     bool stream(FarEndId farEnd, const std::int16_t *samples, int count);
+    // A number that rings until its far end picks up (RouteKind::NoAnswer, a modem
+    // told ATA) answers our line's call now; false when no call rings there.
+    bool pickUp(FarEndId farEnd);
     bool hangUp(FarEndId farEnd);
     // Hangs up and forgets the far end (its client went away).
     void remove(FarEndId farEnd);

@@ -213,6 +213,11 @@ bool SimProvider::stream(FarEndId farEnd, const std::int16_t *samples, int count
     return locked([&] { return m_exchange.stream(farEnd, samples, count); });
 }
 
+bool SimProvider::pickUp(FarEndId farEnd)
+{
+    return locked([&] { return m_exchange.pickUp(farEnd); });
+}
+
 bool SimProvider::noise(FarEndId farEnd, double dbm0)
 {
     return locked([&] { return m_exchange.noise(farEnd, dbm0); });

@@ -69,6 +69,7 @@ public:
     bool silence(FarEndId farEnd, double seconds, int step = 0);
     bool noise(FarEndId farEnd, double dbm0);
     bool stream(FarEndId farEnd, const std::int16_t *samples, int count);
+    bool pickUp(FarEndId farEnd);
     bool hangUp(FarEndId farEnd);
     void remove(FarEndId farEnd);
     ExchangeStatus status() const;

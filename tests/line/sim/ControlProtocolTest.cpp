@@ -95,7 +95,7 @@ TEST(ControlProtocol, ReadsWellFormedRequests)
     ASSERT_TRUE(p.request.has_value());
     EXPECT_TRUE(std::get<KeysRequest>(*p.request).inBand);
 
-    for (const char *ok : {R"({"cmd":"status"})", R"({"cmd":"hangup"})",
+    for (const char *ok : {R"({"cmd":"status"})", R"({"cmd":"hangup"})", R"({"cmd":"pickup"})",
                            R"({"cmd":"tone","hz":450,"seconds":0.5})", R"({"cmd":"silence","seconds":0})",
                            R"({"cmd":"noise","dbm0":-100})", R"({"cmd":"play","file":"/tmp/x.wav"})"})
         EXPECT_TRUE(parseRequest(ok).request.has_value()) << ok;

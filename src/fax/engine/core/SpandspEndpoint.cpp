@@ -630,7 +630,14 @@ FaxEndpointCore *createEndpoint(const FaxEndpointConfig &config, FaxEndpointObse
     return endpoint;
 }
 
-const FaxEngineModule kModule = {kFaxEngineModuleVersion, &createEndpoint};
+} // namespace
+
+// SpandspModem.cpp
+FaxModemCore *createModem(FaxModemHost *host);
+
+namespace {
+
+const FaxEngineModule kModule = {kFaxEngineModuleVersion, &createEndpoint, &createModem};
 
 } // namespace
 
