@@ -11,6 +11,7 @@
 #include "line/sim/SimProvider.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <memory>
 
 namespace tollvane::fax::test {
@@ -112,13 +118,44 @@ bool efixPage(const PageSpec &page, const QString &tiff)
     return efix.waitForFinished(10000) && efix.exitCode() == 0;
 }
 
-class EfaxInteropTest : public ::testing::Test {
+// A page efax received (its raw G3 file), as rows read back through efix and PBM.
+std::vector<Raster> efixRows(const QString &file)
+{
+    QProcess efix;
+    efix.start(QStringLiteral("efix"), {QStringLiteral("-i"), QStringLiteral("fax"), QStringLiteral("-o"),
+                                        QStringLiteral("pbm"), file});
+    if (!efix.waitForFinished(10000) || efix.exitCode() != 0)
+        return {};
+    const QByteArray pbm = efix.readAllStandardOutput();
+    // "P4", width, height, one white-space byte, then the rows.
+    const QList<QByteArray> head = pbm.left(64).simplified().split(' ');
+    if (head.size() < 3 || head[0] != "P4")
+        return {};
+    const int width = head[1].toInt(), height = head[2].toInt();
+    qsizetype at = 0;
+    for (int fields = 0; fields < 3; ++fields) {
+        while (at < pbm.size() && std::isspace(static_cast<unsigned char>(pbm[at])))
+            ++at;
+        while (at < pbm.size() && !std::isspace(static_cast<unsigned char>(pbm[at])))
+            ++at;
+    }
+    ++at;
+    const int bytes = (width + 7) / 8;
+    std::vector<Raster> rows;
+    for (int y = 0; y < height && at + bytes <= pbm.size(); ++y, at += bytes)
+        rows.emplace_back(pbm.constData() + at, pbm.constData() + at + bytes);
+    return rows;
+}
+
+class PtyModemTest : public ::testing::Test {
 protected:
+    virtual bool needsEfax() const { return false; }
     void SetUp() override
     {
         m_efax = QStandardPaths::findExecutable(QStringLiteral("efax"));
-        if (m_efax.isEmpty())
+        if (needsEfax() && m_efax.isEmpty())
             GTEST_SKIP() << "efax is not installed (Debian package efax)";
+        m_ready = true;
         m_old = QDir::currentPath();
         QDir::setCurrent(m_home.path());
         m_provider = std::make_unique<line::sim::SimProvider>();
@@ -128,7 +165,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_efax.isEmpty())
+        if (!m_ready)
             return;
         m_efaxRun.reset();
         m_modem.reset();
@@ -185,12 +222,18 @@ protected:
     }
 
     QString m_efax;
+    bool m_ready = false;
     QTemporaryDir m_home;
     QString m_old;
     std::unique_ptr<line::sim::SimProvider> m_provider;
     std::unique_ptr<OurLine> m_line;
     std::unique_ptr<FaxSession> m_session;
     std::unique_ptr<Child> m_modem, m_efaxRun;
+};
+
+class EfaxInteropTest : public PtyModemTest {
+protected:
+    bool needsEfax() const override { return true; }
 };
 
 TEST_F(EfaxInteropTest, EfaxSendsTwoPagesThroughThePtyModemThatWeReceive)
@@ -221,6 +264,172 @@ TEST_F(EfaxInteropTest, EfaxSendsTwoPagesThroughThePtyModemThatWeReceive)
         EXPECT_EQ(got[i].header.fine(), pages[i].fine);
         EXPECT_EQ(differingRowsBelowHeader(got[i].lines, pages[i].lines), 0) << "page " << i + 1;
     }
+}
+
+TEST_F(EfaxInteropTest, EfaxAnswersThePtyModemAndReceivesWhatWeSend)
+{
+    const std::vector<PageSpec> pages = {textPage(81, 200, kStandardWidth, false, 0.3),
+                                         textPage(82, 250, kStandardWidth, true, 0.3)};
+    writePages(path("out.fax"), pages);
+    FaxEndpointConfig c;
+    c.direction = FaxDirection::Send;
+    c.calling = true;
+    c.localId = "OUR LINE";
+    c.sendFile = path("out.fax");
+    m_session = std::make_unique<FaxSession>(c);
+    m_session->setLogFile({});
+    QSignalSpy ended(m_session.get(), &FaxSession::ended);
+    m_line->connected = [this](ProviderCallId call) { m_session->start(m_provider->audio(call)); };
+    startModem({QStringLiteral("--number"), QStringLiteral("5550100")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_modem->out.contains("modem-ready"); }, 5000));
+    line::CallParams params;
+    ASSERT_GT(m_provider->makeCall(0, QStringLiteral("5550100"), params), 0);
+    // As a getty would: efax is started when the modem rings, and answers with ATA.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_modem->collect();
+            return m_modem->out.contains("modem-ring");
+        },
+        15000))
+        << m_modem->out.constData();
+    startEfax({QStringLiteral("-l"), QStringLiteral("5550100"), QStringLiteral("-r"), path("in")});
+    ASSERT_TRUE(waitAll(ended, 58000)) << transcript();
+    const auto result = ended.at(0).at(0).value<FaxResult>();
+    EXPECT_TRUE(result.success()) << result.text.toStdString() << transcript();
+    EXPECT_EQ(result.pages, 2);
+    EXPECT_EQ(m_efaxRun->process.exitCode(), 0) << transcript();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const QString file = path("in") + QStringLiteral(".%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+        const std::vector<Raster> rows = efixRows(file);
+        ASSERT_EQ(rows.size(), pages[i].lines.size()) << file.toStdString() << transcript();
+        int differing = 0;
+        for (std::size_t y = 0; y < rows.size(); ++y)
+            differing += rows[y] != pages[i].lines[y];
+        EXPECT_EQ(differing, 0) << "page " << i + 1;
+    }
+}
+
+// The terminal side as a fax program that misbehaves would use it.
+class Terminal {
+public:
+    explicit Terminal(const QString &path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_fd >= 0) {
+            termios t;
+            ::tcgetattr(m_fd, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(m_fd, TCSANOW, &t);
+        }
+    }
+    ~Terminal() { close(); }
+    bool open() const { return m_fd >= 0; }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    void write(const QByteArray &bytes)
+    {
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + at, std::size_t(bytes.size() - at));
+            if (n > 0)
+                at += n;
+            else
+                QTest::qWait(5);
+        }
+    }
+    // Reads until `expected` has arrived (true) or the time is up.
+    bool expect(const QByteArray &expected, int ms = 3000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                char buffer[512];
+                for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+                    m_seen.append(buffer, n);
+                const qsizetype at = m_seen.indexOf(expected);
+                if (at < 0)
+                    return false;
+                m_seen.remove(0, at + expected.size());
+                return true;
+            },
+            ms);
+    }
+    QByteArray seen() const { return m_seen; }
+
+private:
+    int m_fd = -1;
+    QByteArray m_seen;
+};
+
+TEST_F(PtyModemTest, SurvivesWhatAModemUserSendsAndAFaxProgramLeavingMidCall)
+{
+    startModem({});
+    {
+        Terminal t(path("ttyFAX"));
+        ASSERT_TRUE(t.open());
+        t.write("AT\r");
+        ASSERT_TRUE(t.expect("OK")) << t.seen().toStdString();
+        // A command the modem does not have, and one it has with a value it does not take.
+        // (spandsp's interpreter answers OK to extended commands it does not know, such
+        // as AT+BOGUS; fax programs do not send those.)
+        for (const char *bad : {"ATQ9\r", "AT+FCLASS=9\r", "AT+FTM=5\r"}) {
+            t.write(bad);
+            EXPECT_TRUE(t.expect("ERROR")) << bad << t.seen().toStdString();
+        }
+        t.write(QByteArray(10000, 'A') + "\r");
+        t.write("AT\r");
+        EXPECT_TRUE(t.expect("OK")) << "a 10,000 character line";
+        QByteArray binary;
+        for (int i = 0; i < 4096; ++i)
+            binary.append(char(i * 37 + 11));
+        t.write(binary + "\r");
+        t.write("AT\r");
+        EXPECT_TRUE(t.expect("OK")) << "binary bytes";
+
+        // A call the fax program dials reaches our line, which answers (and stays silent,
+        // so the modem waits for a fax signal); then the program closes the terminal.
+        bool answered = false;
+        m_line->connected = [&](ProviderCallId) { answered = true; };
+        t.write("AT+FCLASS=1\r");
+        EXPECT_TRUE(t.expect("OK"));
+        t.write("ATD5551234\r");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 15000)) << m_modem->out.constData();
+        ASSERT_EQ(m_provider->status().calls.size(), 1u);
+        EXPECT_EQ(m_provider->status().calls[0].state, QStringLiteral("connected"));
+        t.close();
+    }
+    // The call ends (our line hears the far end gone) and the modem says so.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto st = m_provider->status();
+            return !st.calls.empty() && st.calls[0].state == QStringLiteral("far-hung-up");
+        },
+        5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_modem->collect();
+            return m_modem->out.contains("\"modem-hangup\"");
+        },
+        5000))
+        << m_modem->out.constData();
+    // The next fax program finds a fresh modem.
+    Terminal again(path("ttyFAX"));
+    ASSERT_TRUE(again.open());
+    again.write("AT\r");
+    EXPECT_TRUE(again.expect("OK")) << again.seen().toStdString();
+    EXPECT_EQ(m_modem->process.state(), QProcess::Running);
+}
+
+TEST_F(PtyModemTest, RemovesItsLinkWhenItStops)
+{
+    startModem({});
+    EXPECT_TRUE(QFileInfo(path("ttyFAX")).isSymLink());
+    m_modem->process.terminate();
+    ASSERT_TRUE(m_modem->process.waitForFinished(5000));
+    EXPECT_EQ(m_modem->process.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path("ttyFAX")) || QFileInfo(path("ttyFAX")).isSymLink());
 }
 
 } // namespace
