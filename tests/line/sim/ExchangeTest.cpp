@@ -614,3 +614,56 @@ TEST(ExchangeStatusReport, LineAndCallStates)
     rig.exchange.answer(offeredCall(rig.events));
     EXPECT_EQ(rig.exchange.status().lines.at(0).state, QStringLiteral("connected"));
 }
+
+TEST(ExchangeAudio, StreamedAudioReachesOurLineInOrderAndABacklogIsCut)
+{
+    Rig rig;
+    rig.exchange.openLine(0, MediaMode::AutomatedVoice);
+    auto far = std::make_shared<RecordingFarEnd>();
+    const FarEndId id = rig.exchange.callIn({}, far, true);
+    rig.run(20);
+    const ProviderCallId call = offeredCall(rig.events);
+    std::vector<std::int16_t> frame(160);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = std::int16_t(i * 11);
+    EXPECT_FALSE(rig.exchange.stream(id, frame.data(), 160)) << "not through yet: nobody to hear it";
+    rig.exchange.answer(call);
+    rig.heard.clear();
+    ASSERT_TRUE(rig.exchange.stream(id, frame.data(), 160));
+    rig.run(40, call);
+    ASSERT_EQ(rig.heard.size(), 320u);
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), rig.heard.begin()));
+    EXPECT_TRUE(std::all_of(rig.heard.begin() + 160, rig.heard.end(), [](std::int16_t s) { return s == 0; }))
+        << "an empty stream is silence";
+
+    // A client that fell behind sends a burst: only the newest eight frames are kept.
+    std::vector<std::int16_t> burst(160 * 20);
+    for (std::size_t i = 0; i < burst.size(); ++i)
+        burst[i] = std::int16_t(i / 160 + 1); // frame number
+    ASSERT_TRUE(rig.exchange.stream(id, burst.data(), int(burst.size())));
+    rig.heard.clear();
+    rig.run(200, call);
+    ASSERT_EQ(rig.heard.size(), 1600u);
+    EXPECT_EQ(rig.heard[0], 13);
+    EXPECT_EQ(rig.heard[160 * 7], 20);
+    EXPECT_EQ(rig.heard[160 * 8], 0);
+}
+
+TEST(ExchangeOutgoing, ANumberThatNeverAnswersByItselfIsPickedUpByItsFarEnd)
+{
+    Rig rig;
+    rig.exchange.openLine(0, MediaMode::AutomatedVoice);
+    auto far = std::make_shared<RecordingFarEnd>();
+    const FarEndId id = rig.exchange.addRoute({QStringLiteral("5550100"), RouteKind::NoAnswer, 0, 0}, far, false);
+    EXPECT_FALSE(rig.exchange.pickUp(id)) << "nothing rings yet";
+    const std::int64_t call = rig.exchange.makeCall(0, QStringLiteral("5550100"), {});
+    rig.run(12000, ProviderCallId(call));
+    EXPECT_EQ(far->count(FarEvent::Kind::Answered), 0);
+    EXPECT_GE(far->count(FarEvent::Kind::Ringback), 2);
+    ASSERT_TRUE(rig.exchange.pickUp(id));
+    EXPECT_EQ(far->count(FarEvent::Kind::Answered), 1);
+    EXPECT_FALSE(rig.exchange.pickUp(id)) << "already through";
+    const int ringbacks = far->count(FarEvent::Kind::Ringback);
+    rig.run(6000, ProviderCallId(call));
+    EXPECT_EQ(far->count(FarEvent::Kind::Ringback), ringbacks) << "no ringback once picked up";
+}
