@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUrl>
 
 #include <stdexcept>
@@ -66,6 +67,8 @@ std::optional<DesktopFaxRequest> faxRequestFromArguments(const QStringList &argu
         const QString &a = arguments[i];
         if (a == QLatin1String("--send-fax") && i + 1 < arguments.size()) {
             request = DesktopFaxRequest{absolute(arguments[++i]), true, {}};
+        } else if (a == QLatin1String("--receive-fax")) {
+            request = DesktopFaxRequest{{}, false, {}, true};
         } else if (a == QLatin1String("--to") && i + 1 < arguments.size()) {
             to = arguments[++i];
             hasTo = true;
@@ -100,6 +103,15 @@ int faxBoxOf(const QString &relativePath)
 
 void openDesktopFax(Tmainfrm &main, fax::ui::Tfaxmainfrm &workspace, const DesktopFaxRequest &request)
 {
+    if (request.receive) {
+        if (!workspace.isVisible())
+            main.ToolButton16Click();
+        workspace.raise();
+        workspace.activateWindow();
+        if (workspace.ToolButton10->isEnabled())
+            workspace.ToolButton10Click();
+        return;
+    }
     const QString source = request.file;
     if (!QFileInfo(source).isFile())
         cannotImport(source, QStringLiteral("文件不存在"));

@@ -150,6 +150,7 @@ void SingleInstance::readFrom(local::Connection *connection)
     request.faxFile = o.value(QLatin1String("fax")).toString();
     request.sendFax = o.contains(QLatin1String("faxTo"));
     request.faxTo = o.value(QLatin1String("faxTo")).toString();
+    request.receiveFax = o.value(QLatin1String("faxReceive")).toBool();
     if (m_receiver)
         m_receiver(request);
 }
@@ -170,6 +171,8 @@ bool SingleInstance::handOver(const InstanceRequest &request, int timeoutMs)
         o.insert(QStringLiteral("fax"), request.faxFile);
     if (request.sendFax)
         o.insert(QStringLiteral("faxTo"), request.faxTo);
+    if (request.receiveFax)
+        o.insert(QStringLiteral("faxReceive"), true);
     if (!client.writeAll(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n', timeoutMs))
         return false;
     const std::optional<QByteArray> answer = client.readLine(timeoutMs);

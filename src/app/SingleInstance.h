@@ -27,6 +27,7 @@ struct InstanceRequest {
     QString faxFile = {};
     bool sendFax = false;
     QString faxTo = {};
+    bool receiveFax = false;
 };
 
 // The number of "tel:NUMBER", "--dial NUMBER" or "--dial=NUMBER" among the arguments

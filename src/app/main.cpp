@@ -33,7 +33,8 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: tollvane [--home DIR] [tel:NUMBER | --dial NUMBER | FILE | --send-fax FILE --to NUMBER]\n"
+    "Usage: tollvane [--home DIR] [tel:NUMBER | --dial NUMBER | FILE | --send-fax FILE --to NUMBER |\n"
+    "                --receive-fax]\n"
     "\n"
     "Tollvane, a desktop telephone assistant: answering machine, dialling assistant,\n"
     "caller ID, contacts, call logs and fax.\n"
@@ -46,6 +47,7 @@ const char kUsage[] =
     "                   (a TIFF is imported into the unsent box)\n"
     "  --send-fax FILE --to NUMBER\n"
     "                   send a fax page file or TIFF to NUMBER from the fax workspace\n"
+    "  --receive-fax    be ready to receive a fax in the fax workspace\n"
     "  --version        print the version and exit\n"
     "  --help           print this help and exit\n";
 
@@ -84,6 +86,8 @@ Options parse(int argc, char **argv)
         const char *a = argv[i];
         if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0) {
             o.version = true;
+        } else if (std::strcmp(a, "--receive-fax") == 0) {
+            // the fax workspace's
         } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             o.help = true;
         } else if (std::strcmp(a, "--home") == 0) {
@@ -192,6 +196,7 @@ int main(int argc, char **argv)
             request.faxFile = fax->file;
             request.sendFax = fax->send;
             request.faxTo = fax->to;
+            request.receiveFax = fax->receive;
         }
         const bool handed = instance.handOver(request);
         if (!handed)
@@ -226,8 +231,8 @@ int main(int argc, char **argv)
         mainfrm->activateWindow();
         if (!request.number.isEmpty())
             dial(request.number);
-        if (!request.faxFile.isEmpty())
-            openFax({request.faxFile, request.sendFax, request.faxTo});
+        if (!request.faxFile.isEmpty() || request.receiveFax)
+            openFax({request.faxFile, request.sendFax, request.faxTo, request.receiveFax});
     });
     if (number && !number->isEmpty())
         QObject::connect(mainfrm, &tollvane::app::Tmainfrm::shownFirstTime, mainfrm,
@@ -243,6 +248,13 @@ int main(int argc, char **argv)
                         {QStringLiteral("callerNumber"), mainfrm->CallerNumber},
                         {QStringLiteral("keys"), mainfrm->Edit2->text()},
                         {QStringLiteral("history"), QJsonArray::fromStringList(mainfrm->statusHistory())}};
+        if (auto *workspace = dynamic_cast<tollvane::fax::ui::Tfaxmainfrm *>(windows.faxmainfrm))
+            app.insert(QStringLiteral("fax"),
+                       QJsonObject{{QStringLiteral("visible"), workspace->isVisible()},
+                                   {QStringLiteral("status"), workspace->status()},
+                                   {QStringLiteral("lineTask"), workspace->LineTask},
+                                   {QStringLiteral("history"),
+                                    QJsonArray::fromStringList(workspace->statusHistory())}});
         if (auto *callid = dynamic_cast<tollvane::app::Tcallidfrm *>(windows.callidfrm))
             app.insert(QStringLiteral("callerIdWindow"),
                        QJsonObject{{QStringLiteral("visible"), callid->isVisible()},

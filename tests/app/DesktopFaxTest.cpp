@@ -42,6 +42,7 @@ TEST(DesktopFaxArguments, FilesToShowAndToSend)
          app::DesktopFaxRequest{"/start/s.fax", true, "5551234"}},
         {{"tollvane", "--to", "", "--send-fax", "/s.tif"}, app::DesktopFaxRequest{"/s.tif", true, ""}},
         {{"tollvane", "--send-fax", "s.fax"}, show("/start/s.fax")}, // no number: shown only
+        {{"tollvane", "--home", "h", "--receive-fax"}, app::DesktopFaxRequest{{}, false, {}, true}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -52,6 +53,7 @@ TEST(DesktopFaxArguments, FilesToShowAndToSend)
         EXPECT_EQ(got->file, c.want->file);
         EXPECT_EQ(got->send, c.want->send);
         EXPECT_EQ(got->to, c.want->to);
+        EXPECT_EQ(got->receive, c.want->receive);
     }
 }
 
@@ -71,6 +73,7 @@ TEST(DesktopFaxArguments, HandedOverToTheRunningProgram)
         r.faxFile = longPath;
         r.sendFax = true;
         r.faxTo = "5551234";
+        r.receiveFax = true;
         second.handOver(r, 3000);
     });
     QElapsedTimer t;
@@ -84,6 +87,7 @@ TEST(DesktopFaxArguments, HandedOverToTheRunningProgram)
     EXPECT_EQ(received[0].faxFile, longPath);
     EXPECT_TRUE(received[0].sendFax);
     EXPECT_EQ(received[0].faxTo, "5551234");
+    EXPECT_TRUE(received[0].receiveFax);
     EXPECT_TRUE(received[0].number.isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -170,6 +171,9 @@ public:
 
     void setStatus(const QString &text);
     QString status() const;
+    // The last status texts, oldest first (at most kStatusHistory).
+    const QStringList &statusHistory() const { return m_statusHistory; }
+    static constexpr qsizetype kStatusHistory = 64;
 
     // How the window beeps and tells the user of a refused name; tests watch them.
     std::function<void()> Beep;
@@ -194,6 +198,7 @@ private:
     void checkZoomItem(int percent);
     void openListEntry(int row);
 
+    QStringList m_statusHistory;
     QPointer<QWidget> m_mainWindow;
     line::TApdTapiDevice *m_mainLine = nullptr;
     QPointer<Tfaxsendfrm> m_sendWindow;

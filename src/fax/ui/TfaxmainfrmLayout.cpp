@@ -341,6 +341,9 @@ void Tfaxmainfrm::FormShow()
 void Tfaxmainfrm::setStatus(const QString &text)
 {
     Panel7->setText(text);
+    m_statusHistory << text;
+    if (m_statusHistory.size() > kStatusHistory)
+        m_statusHistory.removeFirst();
 }
 
 QString Tfaxmainfrm::status() const
