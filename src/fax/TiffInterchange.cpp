@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tollvane::fax {
@@ -69,12 +70,52 @@ TiffPtr openTiff(const QString &path, const char *mode, TiffErrors &errors)
                    errors.last.isEmpty() ? what : what + QStringLiteral(": ") + errors.last);
 }
 
+// Moves to the page after `index` (0-based); false at the end. A directory that cannot
+// be read ends the pages too (nothing after it can be reached), but unlike the last
+// page's end it is listed with the pages it takes with it.
+bool nextDirectory(TIFF *t, int index, int statedPages, TiffErrors &errors, PageDefects *defects)
+{
+    const bool last = TIFFLastDirectory(t);
+    errors.last.clear();
+    if (TIFFReadDirectory(t))
+        return true;
+    if (last || !defects)
+        return false;
+    const int first = index + 2;
+    const QString why = errors.last.isEmpty() ? QStringLiteral("its directory is not in the file") : errors.last;
+    QString text;
+    if (statedPages > first)
+        text = QStringLiteral("pages %1 to %2 could not be read: %3").arg(first).arg(statedPages).arg(why);
+    else if (statedPages == first)
+        text = QStringLiteral("page %1 could not be read: %2").arg(first).arg(why);
+    else
+        text = QStringLiteral("page %1 and any after it could not be read: %2").arg(first).arg(why);
+    defects->push_back({first, text});
+    return false;
+}
+
 } // namespace
 
-int faxToTiff(const QString &faxPath, const QString &tiffPath)
+int faxToTiff(const QString &faxPath, const QString &tiffPath, PageDefects *defects)
 {
     FaxReader reader(faxPath);
-    const int pages = reader.pageCount();
+    int pages = reader.pageCount();
+    // A file cut short lacks its last pages: each is reached past the one before, so
+    // the first one missing ends what can be written.
+    PageDefects missing;
+    if (defects) {
+        for (int page = 1; page <= pages; ++page) {
+            try {
+                reader.locatePage(page);
+            } catch (const FaxError &e) {
+                if (e.kind() != FaxErrorKind::BadFormat)
+                    throw;
+                for (int p = page; p <= pages; ++p)
+                    missing.push_back({p, missingPageText(p)});
+                pages = page - 1;
+            }
+        }
+    }
     TiffErrors errors;
     TiffPtr tif = openTiff(tiffPath, "w", errors);
     // One page is kept in memory at a time, as packed lines of the page's width. The
@@ -89,12 +130,28 @@ int faxToTiff(const QString &faxPath, const QString &tiffPath)
         const std::size_t rowBytes = std::size_t(width / 8);
         rows.clear();
         int lines = 0;
-        reader.decodePage(page, [&](std::span<const std::uint8_t> line, int) {
+        const auto keepLine = [&](std::span<const std::uint8_t> line, int) {
             rows.resize((std::size_t(lines) + 1) * rowBytes, 0);
             std::copy_n(line.data(), std::min(line.size(), rowBytes),
                         rows.data() + std::size_t(lines) * rowBytes);
             return ++lines < PageRaster::kMaxLines;
-        });
+        };
+        try {
+            const PageDecodeResult result = reader.decodePage(page, keepLine);
+            if (defects)
+                if (std::optional<PageDefect> defect = decodedPageDefect(page, result))
+                    defects->push_back(*defect);
+        } catch (const FaxError &e) {
+            // A page without line records whose data ends early: its lines so far are kept.
+            if (!defects || e.kind() != FaxErrorKind::BadFormat)
+                throw;
+            defects->push_back(
+                {page, lines == 0 ? noLineText(page)
+                                  : QStringLiteral("page %1 is cut short: %2 (%3 lines kept)")
+                                        .arg(page)
+                                        .arg(e.message())
+                                        .arg(lines)});
+        }
         if (lines == 0) { // a TIFF page needs a row; an empty fax page is one white line
             rows.assign(rowBytes, 0);
             lines = 1;
@@ -123,16 +180,19 @@ int faxToTiff(const QString &faxPath, const QString &tiffPath)
         if (!TIFFWriteDirectory(t))
             tiffFailed(QStringLiteral("cannot write %1").arg(tiffPath), errors);
     }
+    if (defects)
+        defects->insert(defects->end(), missing.begin(), missing.end());
     return pages;
 }
 
-int tiffToFax(const QString &tiffPath, const QString &faxPath, const QByteArray &stationId)
+int tiffToFax(const QString &tiffPath, const QString &faxPath, const QByteArray &stationId,
+              PageDefects *defects)
 {
-    return tiffPagesToFax(tiffPath, faxPath, {}, stationId);
+    return tiffPagesToFax(tiffPath, faxPath, {}, stationId, defects);
 }
 
 int tiffPagesToFax(const QString &tiffPath, const QString &faxPath, const std::vector<int> &pageIndexes,
-                   const QByteArray &stationId)
+                   const QByteArray &stationId, PageDefects *defects)
 {
     const auto wanted = [&](int index) {
         return pageIndexes.empty() ||
@@ -146,6 +206,10 @@ int tiffPagesToFax(const QString &tiffPath, const QString &faxPath, const std::v
     const LineCoding exact{0, false};
     int pages = 0;
     int index = -1;
+    // How many pages the file says it has (its first page's page-number tag), to name
+    // those that a cut file lost; 0 when it does not say.
+    std::uint16_t firstNumber = 0, statedPages = 0;
+    TIFFGetField(t, TIFFTAG_PAGENUMBER, &firstNumber, &statedPages);
     do {
         if (!wanted(++index))
             continue;
@@ -174,8 +238,17 @@ int tiffPagesToFax(const QString &tiffPath, const QString &faxPath, const std::v
         std::vector<std::uint8_t> line(std::size_t(faxWidth / 8));
         const bool invert = photometric == PHOTOMETRIC_MINISBLACK;
         for (std::uint32_t y = 0; y < length; ++y) {
-            if (TIFFReadScanline(t, scan.data(), y, 0) < 0)
-                tiffFailed(QStringLiteral("cannot read %1").arg(tiffPath), errors);
+            if (TIFFReadScanline(t, scan.data(), y, 0) < 0) {
+                if (!defects)
+                    tiffFailed(QStringLiteral("cannot read %1").arg(tiffPath), errors);
+                // The rows read so far are kept as the page.
+                defects->push_back({index + 1, QStringLiteral("page %1 is cut short after %2 of %3 rows: %4")
+                                                   .arg(index + 1)
+                                                   .arg(y)
+                                                   .arg(length)
+                                                   .arg(errors.last)});
+                break;
+            }
             std::fill(line.begin(), line.end(), 0);
             const std::size_t full = keep / 8;
             for (std::size_t i = 0; i < full; ++i)
@@ -188,7 +261,7 @@ int tiffPagesToFax(const QString &tiffPath, const QString &faxPath, const std::v
         }
         writer.endPage();
         ++pages;
-    } while (TIFFReadDirectory(t));
+    } while (nextDirectory(t, index, statedPages, errors, defects));
     writer.finish(stationId);
     return pages;
 }

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <tiffio.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,7 @@ Bitmap readPbm(const QString &path)
 struct ToolRun {
     int exitCode;
     QByteArray out;
+    QByteArray err;
 };
 
 ToolRun tool(const QStringList &args)
@@ -58,7 +62,7 @@ ToolRun tool(const QStringList &args)
     QProcess p;
     p.start(QStringLiteral(TOLLVANE_TOOL), args);
     p.waitForFinished(30000);
-    return {p.exitCode(), p.readAllStandardOutput()};
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
 // A 1000-pixel-wide page whose first pixel is white; the last row is black where it starts.
@@ -145,6 +149,92 @@ TEST(FaxTool, BadInputsFailCleanly)
               1)
         << "doubled, 848 pixels do not fit beside two margins of 20";
     EXPECT_EQ(tool({"fax-decode", "a.fax", "one", "b.pbm"}).exitCode, 2);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int tiffPages(const QString &path)
+{
+    TIFF *t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!t)
+        return 0;
+    const int n = TIFFNumberOfDirectories(t);
+    TIFFClose(t);
+    return n;
+}
+
+// Damaged files: every page that can be read comes over, every one that cannot is
+// named, the status says so, and the tools use the same words for the same page.
+TEST(FaxTool, DamagedPagesAreNamedAndTheToolsAgree)
+{
+    QTemporaryDir dir;
+    const auto path = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    std::vector<QString> pbms;
+    for (int page = 1; page <= 3; ++page) {
+        pbms.push_back(dir.filePath(QStringLiteral("p%1.pbm").arg(page)));
+        writePbm(pbms.back(), samplePage(unsigned(page), 1000));
+    }
+    ASSERT_EQ(tool({"fax-encode", path("three.fax"), pbms[0], pbms[1], pbms[2]}).exitCode, 0);
+    ASSERT_EQ(tool({"fax-to-tiff", path("three.fax"), path("three.tif")}).exitCode, 0);
+    const QByteArray fax = readFile(path("three.fax"));
+    const QByteArray tif = readFile(path("three.tif"));
+
+    // A three-page TIFF cut in half: the first page's directory leads nowhere.
+    writeFile(path("half.tif"), tif.left(tif.size() / 2));
+    ToolRun r = tool({"tiff-to-fax", path("half.tif"), path("half.fax")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("pages 2 to 3 could not be read")) << r.err.constData();
+    EXPECT_TRUE(tool({"fax-info", path("half.fax")}).out.startsWith("pages 1\n"));
+
+    // A fax page file cut inside its last page.
+    const int cut = int(fax.size()) - 300;
+    writeFile(path("cut.fax"), fax.left(cut));
+    r = tool({"fax-to-tiff", path("cut.fax"), path("cut.tif")});
+    EXPECT_EQ(r.exitCode, 1);
+    const QByteArray cutShort = "page 3 is cut short: the file ends inside it";
+    EXPECT_TRUE(r.err.contains(cutShort)) << r.err.constData();
+    EXPECT_EQ(tiffPages(path("cut.tif")), 3);
+    r = tool({"fax-decode", path("cut.fax"), "3", path("cut3.pbm")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(cutShort)) << r.err.constData();
+    EXPECT_GT(readPbm(path("cut3.pbm")).height, 0) << "the lines before the cut are kept";
+
+    // A page file whose second page holds nothing decodable, and whose third page was
+    // lost with the end of the file (its header says three pages).
+    QByteArray firstPage = fax.mid(64);
+    const std::uint32_t firstLength = qFromLittleEndian<quint32>(firstPage.constData());
+    firstPage.truncate(16 + int(firstLength));
+    QByteArray damaged = faxFile({{kPageLineRecords, record(QByteArray(40, '\xFF'))}});
+    damaged = fax.left(64) + firstPage + damaged.mid(64);
+    writeFile(path("damaged.fax"), damaged);
+    r = tool({"fax-to-tiff", path("damaged.fax"), path("damaged.tif")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("page 2 holds no line")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("page 3 is missing from the file")) << r.err.constData();
+    EXPECT_EQ(tiffPages(path("damaged.tif")), 2) << "page 2 stays as one white row";
+    for (const char *page : {"2", "3"}) {
+        r = tool({"fax-decode", path("damaged.fax"), page, path("x.pbm")});
+        EXPECT_EQ(r.exitCode, 1) << page;
+        EXPECT_TRUE(r.err.contains(page[0] == '2' ? "page 2 holds no line" : "page 3 is missing from the file"))
+            << r.err.constData();
+    }
+
+    // Nothing readable at all: no output is left behind.
+    writeFile(path("none.tif"), tif.left(200));
+    r = tool({"tiff-to-fax", path("none.tif"), path("none.fax")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_FALSE(QFile::exists(path("none.fax")));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <tiffio.h>
 
@@ -171,6 +172,56 @@ TEST(TiffInterchange, TiffToFaxRoundTripsAndPadsNarrowPages)
     EXPECT_TRUE(d1.result.header.fine());
     EXPECT_EQ(d2.lines, full);
     EXPECT_FALSE(d2.result.header.fine());
+}
+
+TEST(TiffInterchange, APageWhoseRowsCannotBeReadIsKeptAsFarAsTheyGoAndListed)
+{
+    QTemporaryDir dir;
+    const std::vector<Line> p1 = randomLines(30, 1, 8), p2 = randomLines(20, 2, 3), p3 = randomLines(10, 3, 30);
+    const QString fax = writeFax(dir.filePath("in.fax"), {{0, p1}, {0, p2}, {0, p3}});
+    const QString tif = dir.filePath("three.tif");
+    ASSERT_EQ(faxToTiff(fax, tif), 3);
+    // Page 2's one strip is sent past the end of the file: its directory is whole, its
+    // rows are not there.
+    qint64 ifd = 0;
+    {
+        TIFF *t = TIFFOpen(QFile::encodeName(tif).constData(), "r");
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(TIFFSetDirectory(t, 1));
+        ifd = qint64(TIFFCurrentDirOffset(t));
+        TIFFClose(t);
+    }
+    QFile f(tif);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const int entries = qFromLittleEndian<quint16>(bytes.constData() + ifd);
+    bool patched = false;
+    for (int i = 0; i < entries; ++i) {
+        char *entry = bytes.data() + ifd + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(entry) == TIFFTAG_STRIPOFFSETS) {
+            qToLittleEndian<quint32>(quint32(bytes.size() + 100000), entry + 8);
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+
+    EXPECT_THROW(tiffToFax(tif, dir.filePath("strict.fax")), FaxError) << "callers that list nothing";
+    PageDefects defects;
+    const QString out = dir.filePath("out.fax");
+    EXPECT_EQ(tiffToFax(tif, out, {}, &defects), 3);
+    ASSERT_EQ(defects.size(), 1u);
+    EXPECT_EQ(defects[0].page, 2);
+    EXPECT_TRUE(defects[0].text.startsWith(QStringLiteral("page 2 is cut short after 0 of 20 rows: ")))
+        << defects[0].text.toStdString();
+    QFile o(out);
+    ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+    const QByteArray written = o.readAll();
+    EXPECT_EQ(decodeBytes(written, 1).lines, p1);
+    EXPECT_TRUE(decodeBytes(written, 2).lines.empty());
+    EXPECT_EQ(decodeBytes(written, 3).lines, p3);
 }
 
 TEST(TiffInterchange, NonBilevelTiffIsRefused)

@@ -4,13 +4,17 @@
 #include "fax/FaxError.h"
 #include "fax/FaxPageImage.h"
 #include "fax/FaxReader.h"
+#include "fax/PageDefects.h"
 #include "fax/TiffInterchange.h"
 #include "platform/Gbk.h"
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 // The fax page file on the command line: inspect, decode to PBM, encode from PBM, and
@@ -156,6 +160,21 @@ bool parseInt(const QString &text, int &out)
     return ok;
 }
 
+// Names every page that did not come over whole; status 1 when there was one. An
+// output without a single page is not left behind.
+int reportDefects(const fax::PageDefects &defects, int pagesWritten, const QString &output)
+{
+    for (const fax::PageDefect &d : defects)
+        failed(d.text);
+    if (defects.empty())
+        return 0;
+    if (pagesWritten == 0) {
+        QFile::remove(output);
+        return failed(QStringLiteral("no page could be read; %1 not written").arg(output));
+    }
+    return 1;
+}
+
 template <typename Fn> int runGuarded(Fn &&fn)
 {
     try {
@@ -192,8 +211,9 @@ int faxDecode(const QStringList &args)
     return runGuarded([&] {
         fax::FaxReader reader(args[0]);
         const fax::PageImage pi = fax::decodePageImage(reader, page);
+        const std::optional<fax::PageDefect> defect = fax::decodedPageDefect(std::max(page, 1), pi.result);
         if (pi.image.isNull())
-            return failed(QStringLiteral("page %1 holds no line").arg(page));
+            return failed(defect ? defect->text : fax::noLineText(std::max(page, 1)));
         QFile out(args[2]);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return failed(QStringLiteral("cannot create %1: %2").arg(args[2], out.errorString()));
@@ -204,7 +224,8 @@ int faxDecode(const QStringList &args)
             out.write(reinterpret_cast<const char *>(img.constScanLine(y)), rowBytes);
         if (!out.flush() || out.error() != QFileDevice::NoError)
             return failed(QStringLiteral("cannot write %1: %2").arg(args[2], out.errorString()));
-        return 0;
+        // What the page kept is written; that it is not all of it is said.
+        return defect ? failed(defect->text) : 0;
     });
 }
 
@@ -264,8 +285,9 @@ int faxToTiff(const QStringList &args)
     if (args.size() != 2)
         return usageError("fax-to-tiff FILE.fax OUT.tif");
     return runGuarded([&] {
-        fax::faxToTiff(args[0], args[1]);
-        return 0;
+        fax::PageDefects defects;
+        const int pages = fax::faxToTiff(args[0], args[1], &defects);
+        return reportDefects(defects, pages, args[1]);
     });
 }
 
@@ -274,8 +296,9 @@ int tiffToFax(const QStringList &args)
     if (args.size() != 2)
         return usageError("tiff-to-fax IN.tif OUT.fax");
     return runGuarded([&] {
-        fax::tiffToFax(args[0], args[1]);
-        return 0;
+        fax::PageDefects defects;
+        const int pages = fax::tiffToFax(args[0], args[1], {}, &defects);
+        return reportDefects(defects, pages, args[1]);
     });
 }
 
