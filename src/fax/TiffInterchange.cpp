@@ -103,13 +103,19 @@ int faxToTiff(const QString &faxPath, const QString &tiffPath, PageDefects *defe
     // A file cut short lacks its last pages: each is reached past the one before, so
     // the first one missing ends what can be written.
     PageDefects missing;
-    if (defects) {
+    const auto reachable = [&](int page) {
+        try {
+            reader.locatePage(page);
+            return true;
+        } catch (const FaxError &e) {
+            if (e.kind() != FaxErrorKind::BadFormat)
+                throw;
+            return false;
+        }
+    };
+    if (defects && pages > 0 && !reachable(pages)) { // the last page is reached past all others
         for (int page = 1; page <= pages; ++page) {
-            try {
-                reader.locatePage(page);
-            } catch (const FaxError &e) {
-                if (e.kind() != FaxErrorKind::BadFormat)
-                    throw;
+            if (!reachable(page)) {
                 for (int p = page; p <= pages; ++p)
                     missing.push_back({p, missingPageText(p)});
                 pages = page - 1;
