@@ -371,10 +371,9 @@ TEST_F(PtyModemTest, SurvivesWhatAModemUserSendsAndAFaxProgramLeavingMidCall)
         ASSERT_TRUE(t.open());
         t.write("AT\r");
         ASSERT_TRUE(t.expect("OK")) << t.seen().toStdString();
-        // A command the modem does not have, and one it has with a value it does not take.
-        // (spandsp's interpreter answers OK to extended commands it does not know, such
-        // as AT+BOGUS; fax programs do not send those.)
-        for (const char *bad : {"ATQ9\r", "AT+FCLASS=9\r", "AT+FTM=5\r"}) {
+        // Commands the modem does not have, and ones it has with values it does not take.
+        for (const char *bad : {"ATQ9\r", "AT+BOGUS=7\r", "AT+FXYZ\r", "AT+FCLASS=9\r", "AT+FTM=5\r",
+                                "ATE1+\r"}) {
             t.write(bad);
             EXPECT_TRUE(t.expect("ERROR")) << bad << t.seen().toStdString();
         }

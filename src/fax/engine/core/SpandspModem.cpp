@@ -3,8 +3,11 @@
 #include "fax/engine/FaxModem.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <vector>
 
+#define SPANDSP_EXPOSE_INTERNAL_STRUCTURES
 #include <spandsp.h>
 
 namespace tollvane::fax {
@@ -27,11 +30,25 @@ public:
 
     void input(const char *bytes, int count) override
     {
-        // The AT interpreter keeps a line of 256 bytes and drops the rest itself, but it
-        // is fed in slices so that no single call has to hold much.
-        constexpr int kSlice = 256;
-        for (int at = 0; at < count; at += kSlice)
-            t31_at_rx(m_t31, bytes + at, std::min(kSlice, count - at));
+        for (int i = 0; i < count; ++i) {
+            const char c = bytes[i];
+            if (!commandMode()) {
+                flushLine();
+                // Data (DLE-framed image or HDLC) goes straight through, a byte at a
+                // time: its end returns the modem to commands within this same read.
+                t31_at_rx(m_t31, &c, 1);
+                continue;
+            }
+            // Command lines are held until they end: the interpreter acts (and echoes)
+            // only then, so holding them changes nothing the fax program sees, and
+            // lets us refuse what it would wrongly accept.
+            if (std::uint8_t(c) == std::uint8_t(m_t31->at_state.p.s_regs[3])) {
+                endLine();
+                continue;
+            }
+            if (m_line.size() < kLineCapacity)
+                m_line.push_back(c);
+        }
     }
 
     void callEvent(ModemCallEvent event) override
@@ -73,6 +90,73 @@ public:
     }
 
 private:
+    static constexpr int kLineCapacity = 256; // the interpreter's own line length
+
+    bool commandMode() const
+    {
+        const int mode = m_t31->at_state.at_rx_mode;
+        return mode == AT_MODE_ONHOOK_COMMAND || mode == AT_MODE_OFFHOOK_COMMAND;
+    }
+
+    void flushLine()
+    {
+        if (!m_line.empty())
+            t31_at_rx(m_t31, m_line.data(), int(m_line.size()));
+        m_line.clear();
+    }
+
+    void endLine()
+    {
+        if (unknownExtendedCommand()) {
+            // spandsp 0.0.6 answers OK to extended commands it does not have; a modem
+            // answers ERROR, and fax programs probing a modem rely on that.
+            at_state_t *at = &m_t31->at_state;
+            if (at->p.echo) {
+                const QByteArray echo = QByteArray(m_line.data(), qsizetype(m_line.size())).toUpper() + '\r';
+                m_host->modemOutput(echo);
+            }
+            at_put_response_code(at, AT_RESPONSE_CODE_ERROR);
+            m_line.clear();
+            return;
+        }
+        m_line.push_back(char(m_t31->at_state.p.s_regs[3]));
+        flushLine();
+    }
+
+    // An extended command ("+NAME") of a family spandsp implements only in part, or of
+    // none, that is not one it has. Families it implements widely (+C, +V, +A8 ...)
+    // are left to it. A dial command takes the rest of the line as its number.
+    bool unknownExtendedCommand() const
+    {
+        static const char *const kKnown[] = {
+            "FAR", "FCL", "FCLASS", "FDD", "FIT", "FLO", "FMI", "FMM", "FMR", "FPR", "FRH", "FRM",
+            "FRS", "FTH", "FTM", "FTS", "GCAP", "GCI", "GMI", "GMM", "GMR", "GOI", "GSN", "ICF",
+            "ICLOK", "IDSR", "IFC", "ILRR", "ILSD", "IPR", "IRTS"};
+        static const char kLeftToSpandsp[] = "ACDEMTVW";
+        const QByteArray line = QByteArray(m_line.data(), qsizetype(m_line.size())).toUpper();
+        const qsizetype start = line.indexOf("AT");
+        if (start < 0)
+            return false;
+        for (qsizetype i = start + 2; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == 'D')
+                return false;
+            if (c != '+')
+                continue;
+            qsizetype end = i + 1;
+            while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end]))))
+                ++end;
+            const QByteArray name = line.mid(i + 1, end - i - 1);
+            if (name.isEmpty())
+                return true;
+            if (std::strchr(kLeftToSpandsp, name[0]) == nullptr &&
+                std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char *k) { return name == k; }))
+                return true;
+            i = end - 1;
+        }
+        return false;
+    }
+
     static void quiet(int, const char *) {}
 
     static int onAtOutput(at_state_t *, void *user, const std::uint8_t *buf, std::size_t len)
@@ -115,6 +199,7 @@ private:
     FaxModemHost *m_host;
     t31_state_t *m_t31 = nullptr;
     std::vector<std::int16_t> m_buffer;
+    std::vector<char> m_line; // the command line being typed
 };
 
 } // namespace
