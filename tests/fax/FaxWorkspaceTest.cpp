@@ -46,6 +46,14 @@ TEST_F(WorkspaceTest, WindowAsDesigned)
     EXPECT_FALSE(w->Timer1->isActive());
     EXPECT_FALSE(w->Panel3->isVisible());
     EXPECT_FALSE(w->ApdTapiDevice1->EnableVoice());
+    EXPECT_EQ(w->ApdTapiDevice1->ComPort(), w->ApdComPort1);
+    EXPECT_FALSE(w->ApdComPort1->AutoOpen);
+    EXPECT_EQ(w->ApdComPort1->TapiMode, line::tmOn);
+    EXPECT_EQ(w->ApdComPort1->InSize, 8192);
+    EXPECT_EQ(w->ApdComPort1->OutSize, 8192);
+    EXPECT_EQ(w->ApdComPort1->HWFlowOptions, unsigned(line::hwfUseRTS | line::hwfRequireCTS));
+    EXPECT_EQ(w->ApdComPort1->BufferFull, 7372);
+    EXPECT_EQ(w->ApdComPort1->BufferResume, 819);
     EXPECT_EQ(w->ApdReceiveFax1->DestinationDir, QStringLiteral("FAXs"));
     EXPECT_EQ(w->ApdReceiveFax1->FaxNameMode, fax::fnMonthDay);
     EXPECT_TRUE(w->ApdReceiveFax1->OneFax);

@@ -15,6 +15,9 @@ namespace tollvane::line {
 
 enum TTapiMode { tmAuto, tmOn, tmOff };
 
+// Hardware flow control options (HWFlowOptions is a set of them).
+enum THWFlowOption : unsigned { hwfUseDTR = 1, hwfUseRTS = 2, hwfRequireDSR = 4, hwfRequireCTS = 8 };
+
 // Handle values of TapiCommHandle.
 constexpr std::int32_t kNoCommHandle = 0;
 constexpr std::int32_t kInvalidCommHandle = -1; // all bits set: the service had none
@@ -36,6 +39,14 @@ public:
     QString DeviceName;
     // From the telephony service; kNoCommHandle when none.
     std::int32_t TapiCommHandle = kNoCommHandle;
+    // Serial settings the windows keep for the port: buffer sizes, hardware flow control
+    // and the buffer marks at which it stops and resumes the sender. A call's data
+    // channel has no serial line beneath it, so on a call they change nothing.
+    int InSize = 4096;
+    int OutSize = 4096;
+    unsigned HWFlowOptions = 0;
+    int BufferFull = 0;
+    int BufferResume = 0;
 
     bool Open() const { return m_open; }
     // Opening fails (EAPDException ecPortOpenFailed) with an invalid handle, or without a
