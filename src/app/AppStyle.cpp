@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QToolBar>
 
 namespace tollvane::app {
@@ -34,7 +35,8 @@ QIcon overflowArrows(bool down, const QColor &color)
     return icon;
 }
 
-constexpr int kToolButtonTrim = 2; // pixels off the width the button asks for its contents
+constexpr int kToolButtonTrim = 2;
+constexpr int kRowPadding = 4; // pixels above and below a row's text, together // pixels off the width the button asks for its contents
 
 class AppStyle : public QProxyStyle {
 public:
@@ -54,6 +56,11 @@ public:
                            const QWidget *widget) const override
     {
         QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        // Rows of lists and trees as high as a line of their font plus a little: the
+        // Song face's glyphs fill its height, so rows only as high as them touch, and
+        // grid lines cut into bold parentheses.
+        if (type == CT_ItemViewItem && option)
+            size.setHeight(qMax(size.height(), option->fontMetrics.lineSpacing() + kRowPadding));
         if (type == CT_ToolButton && widget && qobject_cast<const QToolBar *>(widget->parentWidget()))
             size.setWidth(qMin(size.width(), contents.width() - kToolButtonTrim));
         return size;

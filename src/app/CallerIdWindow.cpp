@@ -6,6 +6,7 @@
 #include "fax/engine/TApdReceiveFax.h"
 #include "line/voice/TApdTapiDevice.h"
 #include "platform/ErrorReport.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -58,6 +59,8 @@ Tcallidfrm::Tcallidfrm(Tmainfrm *main, QWidget *parent, const QString &contactPa
     outer->setContentsMargins(2, 2, 2, 2);
     outer->addWidget(GroupBox1);
 
+    tollvane::ui::centreOnFirstShow(this, m_main);
+
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
@@ -77,9 +80,6 @@ void Tcallidfrm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    // Centred on its owner, the main window.
-    if (m_main)
-        move(m_main->frameGeometry().center() - QPoint(width() / 2, height() / 2));
     guarded([this] { FormShow(); });
 }
 
@@ -103,7 +103,7 @@ void Tcallidfrm::Button1Click()
 
 void Tcallidfrm::Button2Click()
 {
-    contacts::ui::Ttxlfrm::open(Label3->text(), Label4->text(), m_settingsPath);
+    contacts::ui::Ttxlfrm::open(Label3->text(), Label4->text(), m_settingsPath, m_main);
     hide();
 }
 

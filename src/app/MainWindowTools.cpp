@@ -90,7 +90,8 @@ void Tmainfrm::ToolButton4Click()
 {
     // Every click makes one more address book; each lives until it is closed with
     // "返回" or the program ends.
-    m_addressBooks.emplace_back(contacts::ui::Ttxlfrm::open());
+    m_addressBooks.emplace_back(
+        contacts::ui::Ttxlfrm::open({}, {}, contacts::kSettingsFileName, this));
 }
 
 void Tmainfrm::ToolButton16Click()

@@ -3,6 +3,8 @@
 #include "platform/ErrorReport.h"
 #include "platform/ProfileFile.h"
 #include "platform/SettingsKeys.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -28,6 +30,8 @@ Tyylistfrm::Tyylistfrm(QWidget *parent, const QString &settingsPath)
     ListView1->setHeaderLabels({QStringLiteral("按键编号"), QStringLiteral("音乐文件路径")});
     ListView1->setRootIsDecorated(false);
     ListView1->setColumnWidth(0, 70);
+    // Centred on the main window (the settings window that opens it sits over it).
+    tollvane::ui::centreOnFirstShow(this, parent);
     ListView1->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"));
     Label1 = new QLabel(QStringLiteral("按键编号："), this);
     Edit1 = new QLineEdit(this);
@@ -58,9 +62,6 @@ void Tyylistfrm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    // Centred on the main window (the settings window that opens it sits over it).
-    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
     guarded([this] { FormShow(); });
 }
 
@@ -82,6 +83,7 @@ void Tyylistfrm::Button1Click()
     } else {
         if (!OpenDialog1) {
             OpenDialog1 = new QFileDialog(this);
+            tollvane::ui::prepareFileDialog(OpenDialog1);
             OpenDialog1->setDefaultSuffix(QStringLiteral("wav"));
             OpenDialog1->setNameFilter(QStringLiteral("语音文件（*.wav） (*.wav)"));
             OpenDialog1->setFileMode(QFileDialog::ExistingFile);

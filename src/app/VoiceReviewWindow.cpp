@@ -3,6 +3,7 @@
 #include "line/service/SoundService.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileUtil.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,7 +22,7 @@ const QString kFolder = QString::fromLatin1(files::kWaversFolder);
 Tvoicefrm::Tvoicefrm(QWidget *parent, line::SoundService *sound)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::MSWindowsFixedSizeDialogHint),
       m_sound(sound)
 {
     setObjectName(QStringLiteral("voicefrm"));
@@ -49,6 +50,11 @@ Tvoicefrm::Tvoicefrm(QWidget *parent, line::SoundService *sound)
     grid->addWidget(Button3, 2, 3);
     setFixedSize(420, 300);
 
+    // Above the program's windows as a window of its owner (transient for it), not
+    // above every application's.
+    tollvane::ui::centreOnFirstShow(this, parent);
+    tollvane::ui::stayAboveOwner(this, parent);
+
     connect(ComboBox1, &QComboBox::activated, this, [this] { guarded([this] { ComboBox1Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
@@ -59,16 +65,6 @@ Tvoicefrm::Tvoicefrm(QWidget *parent, line::SoundService *sound)
 line::SoundService &Tvoicefrm::sound() const
 {
     return m_sound ? *m_sound : line::SoundService::instance();
-}
-
-void Tvoicefrm::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // Centred on its owner when it has one, else on the program's main window.
-    if (event->spontaneous())
-        return;
-    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
-        move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void Tvoicefrm::ComboBox1Click()

@@ -36,7 +36,6 @@ public:
     void Button3Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     line::SoundService &sound() const;

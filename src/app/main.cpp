@@ -12,6 +12,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/Fonts.h"
 #include "platform/HomeFolder.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -163,6 +164,8 @@ int main(int argc, char **argv)
     tollvane::setErrorReporter([](const QString &text) {
         QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("提示："), text);
     });
+    // Qt's own texts (message box buttons, file dialogs) in the program's language.
+    tollvane::ui::installQtChineseTranslations();
     tollvane::fonts::installSubstitutions();
     tollvane::fonts::useUnhintedText();
 

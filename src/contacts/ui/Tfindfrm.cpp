@@ -2,6 +2,7 @@
 
 #include "contacts/ContactLookups.h"
 #include "platform/ErrorReport.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -13,7 +14,9 @@
 namespace tollvane::contacts::ui {
 
 Tfindfrm::Tfindfrm(QWidget *parent, const QString &contactPath)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_contactPath(contactPath)
+    // Above the program's windows as a window of its owner (transient for it), not
+    // above every application's.
+    : QWidget(parent, Qt::Window), m_contactPath(contactPath)
 {
     setObjectName(QStringLiteral("findfrm"));
     setWindowTitle(QStringLiteral("号码查寻："));
@@ -42,6 +45,7 @@ Tfindfrm::Tfindfrm(QWidget *parent, const QString &contactPath)
     grid->addWidget(lv, 1, 0, 1, 3);
     grid->addWidget(Button2, 2, 2);
     resize(360, 300);
+    tollvane::ui::stayAboveOwner(this, parent);
 
     setTabOrder(Edit1, Button1);
     setTabOrder(Button1, lv);

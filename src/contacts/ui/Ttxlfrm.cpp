@@ -3,6 +3,7 @@
 #include "contacts/ui/GbkLengthValidator.h"
 #include "platform/ErrorReport.h"
 #include "platform/Gbk.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,7 +33,7 @@ constexpr int kStoredBytesRole = Qt::UserRole + 1;
 
 Ttxlfrm::Ttxlfrm(QWidget *parent, const QString &settingsPath, const QString &contactPath,
                  const QString &backupPath)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_settingsPath(settingsPath),
+    : QWidget(parent, Qt::Window), m_settingsPath(settingsPath),
       m_contactPath(contactPath), m_backupPath(backupPath)
 {
     setObjectName(QStringLiteral("txlfrm"));
@@ -135,9 +136,14 @@ Ttxlfrm::Ttxlfrm(QWidget *parent, const QString &settingsPath, const QString &co
     guarded([this] { FormCreate(); });
 }
 
-Ttxlfrm *Ttxlfrm::open(const QString &name, const QString &fixedPhone, const QString &settingsPath)
+Ttxlfrm *Ttxlfrm::open(const QString &name, const QString &fixedPhone, const QString &settingsPath,
+                       QWidget *above)
 {
     auto *window = new Ttxlfrm(nullptr, settingsPath);
+    // Owned by the application, but above the program's windows as a window of the
+    // main one (transient for it), not above every application's.
+    if (above)
+        tollvane::ui::stayAboveOwner(window, above);
     window->Edit1->setText(name);
     window->Edit2->setText(fixedPhone);
     window->showMaximized();

@@ -29,10 +29,10 @@ public:
     // A new window, maximised, staying on top of the program's windows. The caller-ID
     // window's "贮存" passes the looked-up name and the caller's number, which go into
     // the name and fixed-phone boxes.
-    // The window belongs to the application (no parent); `settingsPath` is where its
-    // group choices come from.
+    // The window belongs to the application (no parent) and stays above the window of
+    // `above` (the main window); `settingsPath` is where its group choices come from.
     static Ttxlfrm *open(const QString &name = {}, const QString &fixedPhone = {},
-                         const QString &settingsPath = kSettingsFileName);
+                         const QString &settingsPath = kSettingsFileName, QWidget *above = nullptr);
 
     // The design's components.
     QLineEdit *Edit1;     // 姓  名

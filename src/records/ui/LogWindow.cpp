@@ -2,6 +2,7 @@
 
 #include "platform/ErrorReport.h"
 #include "platform/MessagePump.h"
+#include "platform/ui/WindowPlacement.h"
 #include "records/CallLog.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,8 @@ LogWindow::LogWindow(const QString &fileName, const QString &caption, QWidget *p
 {
     setWindowTitle(caption);
     resize(480, 360);
+    // Centred as the program's other windows are, then where the user leaves it.
+    tollvane::ui::centreOnFirstShow(this, parent);
 
     lineModel = new LogLinesModel(this);
     ListBox1 = new QListView(this);

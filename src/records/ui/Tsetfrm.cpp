@@ -4,6 +4,8 @@
 #include "platform/ErrorReport.h"
 #include "platform/ProfileFile.h"
 #include "platform/SettingsKeys.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/WindowPlacement.h"
 #include "records/SettingsValues.h"
 
 #include <QCheckBox>
@@ -121,6 +123,7 @@ Tsetfrm::Tsetfrm(QWidget *parent, const QString &settingsPath)
     connect(CheckBox5, &QCheckBox::toggled, this, [this] { guarded([this] { CheckBox5Click(); }); });
 
     setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
+    tollvane::ui::centreOnFirstShow(this, parent);
 }
 
 Tsetfrm::~Tsetfrm() = default;
@@ -133,6 +136,7 @@ QFileDialog *Tsetfrm::OpenDialog1()
         m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
         m_openDialog->setFileMode(QFileDialog::ExistingFile);
         m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+        tollvane::ui::prepareFileDialog(m_openDialog);
     }
     return m_openDialog;
 }

@@ -1,6 +1,8 @@
 #include "voiceconv/ui/TPcmcovfrm.h"
 
 #include "platform/ErrorReport.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -50,6 +52,7 @@ TPcmcovfrm::TPcmcovfrm(QWidget *parent) : QDialog(parent)
     layout->addLayout(grid);
     layout->addLayout(buttons);
     resize(420, 130);
+    tollvane::ui::centreOnFirstShow(this, parent);
 
     setTabOrder(Edit1, Button2);
     setTabOrder(Button2, Edit2);
@@ -166,6 +169,7 @@ QFileDialog *TPcmcovfrm::waveopendlg()
                                         QStringLiteral("Wave-Files(*.wav)"));
         m_waveopendlg->setFileMode(QFileDialog::ExistingFile);
         m_waveopendlg->setAcceptMode(QFileDialog::AcceptOpen);
+        tollvane::ui::prepareFileDialog(m_waveopendlg);
     }
     return m_waveopendlg;
 }
@@ -177,6 +181,7 @@ QFileDialog *TPcmcovfrm::savedlg()
             new QFileDialog(this, QStringLiteral("指定保存路径："), QString(), QStringLiteral("WAV文件(*.wav)"));
         m_savedlg->setAcceptMode(QFileDialog::AcceptSave);
         m_savedlg->setDefaultSuffix(QStringLiteral("wav"));
+        tollvane::ui::prepareFileDialog(m_savedlg);
     }
     return m_savedlg;
 }
