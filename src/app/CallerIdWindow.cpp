@@ -6,6 +6,7 @@
 #include "fax/engine/TApdReceiveFax.h"
 #include "line/voice/TApdTapiDevice.h"
 #include "platform/ErrorReport.h"
+#include "platform/ui/WindowDecorations.h"
 #include "platform/ui/WindowPlacement.h"
 
 #include <QGridLayout>
@@ -60,6 +61,7 @@ Tcallidfrm::Tcallidfrm(Tmainfrm *main, QWidget *parent, const QString &contactPa
     outer->addWidget(GroupBox1);
 
     tollvane::ui::centreOnFirstShow(this, m_main);
+    tollvane::ui::showTitleBarOnly(this);
 
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });

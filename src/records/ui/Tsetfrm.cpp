@@ -5,6 +5,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/SettingsKeys.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/WindowDecorations.h"
 #include "platform/ui/WindowPlacement.h"
 #include "records/SettingsValues.h"
 
@@ -124,6 +125,7 @@ Tsetfrm::Tsetfrm(QWidget *parent, const QString &settingsPath)
 
     setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
     tollvane::ui::centreOnFirstShow(this, parent);
+    tollvane::ui::showTitleBarOnly(this);
 }
 
 Tsetfrm::~Tsetfrm() = default;
