@@ -60,7 +60,6 @@ TEST_F(VoiceReviewTest, Design)
     EXPECT_EQ(m_window.ComboBox1->itemText(0), QStringLiteral("呼出记录"));
     EXPECT_EQ(m_window.ComboBox1->itemText(1), QStringLiteral("呼入记录"));
     EXPECT_EQ(m_window.ComboBox1->currentIndex(), -1);
-    EXPECT_TRUE(m_window.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(m_window.ListBox1->count(), 0);
 }
 

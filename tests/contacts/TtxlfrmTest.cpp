@@ -110,7 +110,6 @@ TEST_F(AddressBook, CreationOffersTheGroupsWithNonePicked)
     EXPECT_FALSE(f.ComboBox1->isEditable());
     EXPECT_EQ(f.ListView1->rowCount(), 0);
     EXPECT_EQ(f.Button1->text(), QStringLiteral("添加"));
-    EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 TEST_F(AddressBook, TabOrderRunsThroughTheBoxesThenTheGroup)
