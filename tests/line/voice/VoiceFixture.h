@@ -116,6 +116,8 @@ protected:
         const std::size_t kPart = static_cast<std::size_t>(seconds) * 8000;
         for (std::size_t at = 0; at < samples.size(); at += kPart) {
             const std::size_t n = std::min(kPart, samples.size() - at);
+            // A busy machine may leave the device behind: a full queue would drop frames.
+            waitFor([&] { return provider->queuedFromLine(call) == 0; });
             provider->pushAudio(
                 call, std::vector<std::int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(at),
                                                 samples.begin() + static_cast<std::ptrdiff_t>(at + n)));

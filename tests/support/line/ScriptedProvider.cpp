@@ -316,6 +316,12 @@ void ScriptedProvider::pushAudio(ProviderCallId call, const std::vector<std::int
     c->audio->wakeConsumer();
 }
 
+std::size_t ScriptedProvider::queuedFromLine(ProviderCallId call) const
+{
+    const Call *c = find(call);
+    return c ? c->audio->fromLine.size() : 0;
+}
+
 void ScriptedProvider::pushSilence(ProviderCallId call, int frames)
 {
     pushAudio(call, std::vector<std::int16_t>(static_cast<std::size_t>(frames) * kFrameSamples, 0));

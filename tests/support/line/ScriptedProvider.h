@@ -122,6 +122,8 @@ public:
     // Samples at 8000/s into the call's fromLine, as 20 ms frames; wakes the wave input.
     void pushAudio(ProviderCallId call, const std::vector<std::int16_t> &samples);
     void pushSilence(ProviderCallId call, int frames);
+    // Frames pushed that the wave input has not taken yet.
+    std::size_t queuedFromLine(ProviderCallId call) const;
     void setAutoSend(bool on) { m_autoSend = on; }
     // Takes up to `maxFrames` queued toLine frames (all by default) as sent; returns the
     // number taken. Wakes the wave output.
