@@ -141,7 +141,8 @@ void BM_FaxCall(benchmark::State &state)
         for (const FaxPageInfo &p : s.pages)
             imageBits += long(p.imageBytes) * 8;
         const double lineSeconds = double(s.endedAt) / kRate;
-        const double expected = double(imageBits) / s.bitRate + 16.0 + 3.0 * (pageCount - 1) + (ecm ? 10.0 : 0.0);
+        const double expected =
+            double(imageBits) / s.bitRate + 16.0 + 3.0 * (pageCount - 1) + (ecm ? 10.0 : 0.0);
         state.counters["line_s"] = lineSeconds;
         state.counters["expected_s"] = expected;
         state.counters["line_time_ratio"] = lineSeconds / expected;

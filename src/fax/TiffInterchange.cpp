@@ -82,7 +82,8 @@ bool nextDirectory(TIFF *t, int index, int statedPages, TiffErrors &errors, Page
     if (last || !defects)
         return false;
     const int first = index + 2;
-    const QString why = errors.last.isEmpty() ? QStringLiteral("its directory is not in the file") : errors.last;
+    const QString why =
+        errors.last.isEmpty() ? QStringLiteral("its directory is not in the file") : errors.last;
     QString text;
     if (statedPages > first)
         text = QStringLiteral("pages %1 to %2 could not be read: %3").arg(first).arg(statedPages).arg(why);
@@ -151,12 +152,11 @@ int faxToTiff(const QString &faxPath, const QString &tiffPath, PageDefects *defe
             // A page without line records whose data ends early: its lines so far are kept.
             if (!defects || e.kind() != FaxErrorKind::BadFormat)
                 throw;
-            defects->push_back(
-                {page, lines == 0 ? noLineText(page)
-                                  : QStringLiteral("page %1 is cut short: %2 (%3 lines kept)")
-                                        .arg(page)
-                                        .arg(e.message())
-                                        .arg(lines)});
+            defects->push_back({page, lines == 0 ? noLineText(page)
+                                                 : QStringLiteral("page %1 is cut short: %2 (%3 lines kept)")
+                                                       .arg(page)
+                                                       .arg(e.message())
+                                                       .arg(lines)});
         }
         if (lines == 0) { // a TIFF page needs a row; an empty fax page is one white line
             rows.assign(rowBytes, 0);

@@ -21,9 +21,11 @@ FarFax::~FarFax() = default;
 
 void FarFax::start()
 {
-    QJsonObject o{{QStringLiteral("event"), m_spec.send ? QStringLiteral("fax-sending") : QStringLiteral("fax-receiving")},
-                  {QStringLiteral("file"), m_spec.file},
-                  {QStringLiteral("as"), m_spec.calling ? QStringLiteral("caller") : QStringLiteral("answerer")}};
+    QJsonObject o{
+        {QStringLiteral("event"),
+         m_spec.send ? QStringLiteral("fax-sending") : QStringLiteral("fax-receiving")},
+        {QStringLiteral("file"), m_spec.file},
+        {QStringLiteral("as"), m_spec.calling ? QStringLiteral("caller") : QStringLiteral("answerer")}};
     m_print(o);
     m_endpoint->start();
 }

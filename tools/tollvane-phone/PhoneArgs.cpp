@@ -261,8 +261,8 @@ std::optional<Args> parseArgs(const QStringList &arguments, QString *error)
                 return std::nullopt;
             a.faxId = *v;
             // A T.30 identifier: at most 20 printable ASCII characters.
-            if (a.faxId.size() > 20 || std::any_of(a.faxId.begin(), a.faxId.end(),
-                                                   [](QChar c) { return c < u' ' || c > u'~'; })) {
+            if (a.faxId.size() > 20 ||
+                std::any_of(a.faxId.begin(), a.faxId.end(), [](QChar c) { return c < u' ' || c > u'~'; })) {
                 *error = QStringLiteral("--fax-id takes at most 20 printable ASCII characters");
                 return std::nullopt;
             }
@@ -287,7 +287,8 @@ std::optional<Args> parseArgs(const QStringList &arguments, QString *error)
             *error = QStringLiteral("--fax-receive needs a number that answers");
             return std::nullopt;
         }
-        Step receive{Step::Kind::FaxReceive, QStringLiteral("fax-receive:") + a.faxReceive, a.faxReceive, -1, 0};
+        Step receive{Step::Kind::FaxReceive, QStringLiteral("fax-receive:") + a.faxReceive, a.faxReceive, -1,
+                     0};
         a.steps.insert(a.steps.begin(), receive);
     }
     if (a.faxId.isEmpty())

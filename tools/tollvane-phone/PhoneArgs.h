@@ -44,8 +44,8 @@ struct Args {
     double setupDelay = -1; // seconds; -1: the exchange's own
     QString record;
     // fax steps
-    QString faxId;    // our identifier towards the program; default: our number
-    bool ecm = true;  // offer error correction
+    QString faxId;      // our identifier towards the program; default: our number
+    bool ecm = true;    // offer error correction
     QString faxReceive; // answer: the dialled number is a fax machine receiving into this file
     // modem
     QString pty; // where the pseudo-terminal is linked

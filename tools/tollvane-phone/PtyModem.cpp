@@ -62,7 +62,8 @@ void ProgramLink::readAll()
         m_input.remove(0, nl + 1);
         if (o.contains(QLatin1String("reply"))) {
             if (!o.value(QLatin1String("ok")).toBool())
-                emit refused(o.value(QLatin1String("reply")).toString(), o.value(QLatin1String("error")).toString());
+                emit refused(o.value(QLatin1String("reply")).toString(),
+                             o.value(QLatin1String("error")).toString());
             continue;
         }
         emit event(o);
@@ -102,7 +103,8 @@ bool PtyModem::start(QString *error)
     }
     m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
-        *error = QStringLiteral("cannot open a pseudo-terminal: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        *error = QStringLiteral("cannot open a pseudo-terminal: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
@@ -128,7 +130,8 @@ bool PtyModem::start(QString *error)
         ::unlink(link.constData()); // a link left by a modem that was killed
     }
     if (::symlink(QFile::encodeName(m_slaveName).constData(), link.constData()) != 0) {
-        *error = QStringLiteral("cannot link %1: %2").arg(m_linkPath, QString::fromLocal8Bit(std::strerror(errno)));
+        *error = QStringLiteral("cannot link %1: %2")
+                     .arg(m_linkPath, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     m_readable = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);

@@ -73,7 +73,7 @@ private:
     QString m_slaveName;
     bool m_terminalOpen = false;
     std::unique_ptr<QSocketNotifier> m_readable, m_writable;
-    QTimer m_presence; // looks for a fax program opening the terminal
+    QTimer m_presence;    // looks for a fax program opening the terminal
     QByteArray m_pending; // for the terminal, when it cannot take more yet
     std::unique_ptr<fax::FaxModem> m_modem;
     std::unique_ptr<ProgramLink> m_route; // our --number on the exchange

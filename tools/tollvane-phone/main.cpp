@@ -75,7 +75,8 @@ QJsonObject own(const char *event)
 QString socketPathFor(QString home)
 {
     if (home.isEmpty())
-        home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tollvane");
+        home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+               QStringLiteral("/tollvane");
     return QDir(home).absoluteFilePath(QStringLiteral("tollvane.sock"));
 }
 
@@ -110,7 +111,7 @@ public:
     }
 
 private:
-        void connectToProgram()
+    void connectToProgram()
     {
         const QString path = socketPathFor(m_args.home);
         m_socket.connectToServer(path);
@@ -390,8 +391,9 @@ private:
         if (out.empty() || m_over)
             return;
         const QByteArray pcm(reinterpret_cast<const char *>(out.data()), qsizetype(out.size() * 2));
-        m_socket.write(line::sim::control::encode({{QStringLiteral("cmd"), QStringLiteral("audio")},
-                                                  {QStringLiteral("pcm"), QString::fromLatin1(pcm.toBase64())}}));
+        m_socket.write(
+            line::sim::control::encode({{QStringLiteral("cmd"), QStringLiteral("audio")},
+                                        {QStringLiteral("pcm"), QString::fromLatin1(pcm.toBase64())}}));
         m_socket.flush();
     }
 

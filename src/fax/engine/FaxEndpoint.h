@@ -69,35 +69,35 @@ struct FaxPageInfo {
     int rows = 0;
     int badRows = 0;
     bool fine = false;
-    int width = 0;        // pixels
-    int xResolution = 0;  // pixels per metre, as spandsp reports it
-    int yResolution = 0;  // pixels per metre
+    int width = 0;          // pixels
+    int xResolution = 0;    // pixels per metre, as spandsp reports it
+    int yResolution = 0;    // pixels per metre
     bool confirmed = false; // the receiver answered MCF or RTP
     int imageBytes = 0;     // the page's coded image as it went over the line
 };
 
 struct FaxProgress {
-    int page = 0;           // page in progress (1-based), 0 before the first
-    int pages = 0;          // pages of the job (sending), or received so far
-    qint64 bytesSent = 0;   // of the page in progress: derived from the image time at the bit rate
-    qint64 bytesTotal = 0;  // size of the page in progress (sending); 0 when not known
+    int page = 0;          // page in progress (1-based), 0 before the first
+    int pages = 0;         // pages of the job (sending), or received so far
+    qint64 bytesSent = 0;  // of the page in progress: derived from the image time at the bit rate
+    qint64 bytesTotal = 0; // size of the page in progress (sending); 0 when not known
 };
 
 enum class FaxEndReason {
-    Success,    // T.30 ended without error and every page was confirmed
-    T30Error,   // T.30 ended with an error (code and spandsp's text)
-    Unconfirmed,// T.30 ended without error, but not every page was confirmed
-    Watchdog,   // no T.30 progress within the watchdog time
-    Cancelled,  // cancel()
-    CallEnded,  // the call went away before T.30 ended
-    FileError,  // a page file could not be read or written
+    Success,     // T.30 ended without error and every page was confirmed
+    T30Error,    // T.30 ended with an error (code and spandsp's text)
+    Unconfirmed, // T.30 ended without error, but not every page was confirmed
+    Watchdog,    // no T.30 progress within the watchdog time
+    Cancelled,   // cancel()
+    CallEnded,   // the call went away before T.30 ended
+    FileError,   // a page file could not be read or written
 };
 
 struct FaxResult {
     FaxEndReason reason = FaxEndReason::Success;
-    int t30Code = 0;     // spandsp's T.30 completion code (0: none)
-    QString text;        // English, for the log and error reports
-    int pages = 0;       // pages confirmed (sent) or kept (received)
+    int t30Code = 0; // spandsp's T.30 completion code (0: none)
+    QString text;    // English, for the log and error reports
+    int pages = 0;   // pages confirmed (sent) or kept (received)
     bool success() const { return reason == FaxEndReason::Success; }
 };
 

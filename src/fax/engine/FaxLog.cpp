@@ -33,8 +33,10 @@ QString plain(const QString &text)
 
 QString formatFaxLogLine(const FaxLogRecord &r)
 {
-    const QString direction = r.direction == FaxDirection::Send ? QStringLiteral("send") : QStringLiteral("receive");
-    return QStringLiteral("%1 | %2 | remote %3 | pages %4 | %5 bit/s | ECM %6 | %7 | bad rows %8 | %9 s | %10")
+    const QString direction =
+        r.direction == FaxDirection::Send ? QStringLiteral("send") : QStringLiteral("receive");
+    return QStringLiteral(
+               "%1 | %2 | remote %3 | pages %4 | %5 bit/s | ECM %6 | %7 | bad rows %8 | %9 s | %10")
         .arg(r.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), direction, plain(r.remoteId))
         .arg(r.pages)
         .arg(r.bitRate)

@@ -21,9 +21,9 @@ struct FaxLogRecord {
     bool ecm = false;
     int standardPages = 0; // of the pages, at standard and at fine resolution
     int finePages = 0;
-    int badRows = 0;       // over all pages
+    int badRows = 0; // over all pages
     double seconds = 0;
-    QString endReason;     // "OK", or the error's text
+    QString endReason; // "OK", or the error's text
 };
 
 // The line as it is stored (without the line end).

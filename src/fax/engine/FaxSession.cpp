@@ -80,7 +80,10 @@ public:
     FaxResult final;
 };
 
-FaxSession::FaxSession(FaxEndpointConfig config, QObject *parent) : QObject(parent), m_config(std::move(config)) {}
+FaxSession::FaxSession(FaxEndpointConfig config, QObject *parent)
+    : QObject(parent), m_config(std::move(config))
+{
+}
 
 FaxSession::~FaxSession()
 {
@@ -103,8 +106,9 @@ void FaxSession::start(std::shared_ptr<line::CallAudio> audio)
         m_config.receiveFile = QDir::current().absoluteFilePath(m_config.receiveFile);
     if (!m_config.sendFile.isEmpty())
         m_config.sendFile = QDir::current().absoluteFilePath(m_config.sendFile);
-    m_config.tempFolder = m_config.tempFolder.isEmpty() ? faxTemporaryFolder(QDir::currentPath())
-                                                        : QDir::current().absoluteFilePath(m_config.tempFolder);
+    m_config.tempFolder = m_config.tempFolder.isEmpty()
+                              ? faxTemporaryFolder(QDir::currentPath())
+                              : QDir::current().absoluteFilePath(m_config.tempFolder);
     m_relay = std::make_unique<Relay>(this);
     m_thread = std::thread([this] { run(); });
 }

@@ -7,8 +7,8 @@
 #include <QString>
 
 #include <optional>
-#include <vector>
 #include <variant>
+#include <vector>
 
 // The control socket's protocol: one JSON object per line in each direction.
 // Requests carry "cmd"; replies carry "reply" and "ok" (with "error" when not ok);

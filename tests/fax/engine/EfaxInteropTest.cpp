@@ -26,9 +26,9 @@
 #include <cctype>
 
 #include <fcntl.h>
+#include <memory>
 #include <termios.h>
 #include <unistd.h>
-#include <memory>
 
 namespace tollvane::fax::test {
 namespace {
@@ -41,13 +41,15 @@ public:
     std::function<void(ProviderCallId)> connected;
     void callOffered(int, ProviderCallId call, const line::CallInfo &) override
     {
-        QMetaObject::invokeMethod(this, [this, call] { m_provider.answer(call); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, call] { m_provider.answer(call); }, Qt::QueuedConnection);
     }
     void ring(int, ProviderCallId, int) override {}
     void callState(ProviderCallId call, std::uint32_t state, std::uint32_t) override
     {
         if (state == line::CallStateBit::Connected)
-            QMetaObject::invokeMethod(this, [this, call] { connected(call); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, call] { connected(call); }, Qt::QueuedConnection);
     }
     void callInfo(ProviderCallId, const line::CallInfo &, std::uint32_t) override {}
     void digit(ProviderCallId, char) override {}
@@ -112,9 +114,9 @@ bool efixPage(const PageSpec &page, const QString &tiff)
     const QString resolution = page.fine ? QStringLiteral("204x196") : QStringLiteral("204x98");
     QProcess efix;
     efix.setStandardOutputFile(tiff);
-    efix.start(QStringLiteral("efix"), {QStringLiteral("-i"), QStringLiteral("pbm"), QStringLiteral("-o"),
-                                        QStringLiteral("tiffg3"), QStringLiteral("-R"), resolution,
-                                        QStringLiteral("-r"), resolution, pbm});
+    efix.start(QStringLiteral("efix"),
+               {QStringLiteral("-i"), QStringLiteral("pbm"), QStringLiteral("-o"), QStringLiteral("tiffg3"),
+                QStringLiteral("-R"), resolution, QStringLiteral("-r"), resolution, pbm});
     return efix.waitForFinished(10000) && efix.exitCode() == 0;
 }
 
@@ -195,8 +197,8 @@ protected:
     {
         m_efaxRun = std::make_unique<Child>();
         m_efaxRun->start(m_efax,
-                         QStringList{QStringLiteral("-d"), path("ttyFAX"), QStringLiteral("-x"), path("LCK..fax"),
-                                     QStringLiteral("-v"), QStringLiteral("ewinchrmf")} +
+                         QStringList{QStringLiteral("-d"), path("ttyFAX"), QStringLiteral("-x"),
+                                     path("LCK..fax"), QStringLiteral("-v"), QStringLiteral("ewinchrmf")} +
                              args,
                          m_home.path());
     }
@@ -372,8 +374,8 @@ TEST_F(PtyModemTest, SurvivesWhatAModemUserSendsAndAFaxProgramLeavingMidCall)
         t.write("AT\r");
         ASSERT_TRUE(t.expect("OK")) << t.seen().toStdString();
         // Commands the modem does not have, and ones it has with values it does not take.
-        for (const char *bad : {"ATQ9\r", "AT+BOGUS=7\r", "AT+FXYZ\r", "AT+FCLASS=9\r", "AT+FTM=5\r",
-                                "ATE1+\r"}) {
+        for (const char *bad :
+             {"ATQ9\r", "AT+BOGUS=7\r", "AT+FXYZ\r", "AT+FCLASS=9\r", "AT+FTM=5\r", "ATE1+\r"}) {
             t.write(bad);
             EXPECT_TRUE(t.expect("ERROR")) << bad << t.seen().toStdString();
         }

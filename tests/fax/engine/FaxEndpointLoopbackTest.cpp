@@ -187,9 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
         PagesCase{"fine_with_ecm", {textPage(2, 900, kStandardWidth, true, 0.3)}, true, true, true},
         PagesCase{"standard_then_fine_ecm_off_at_receiver",
                   {textPage(3, 300, kStandardWidth, false, 0.3), textPage(4, 500, kStandardWidth, true, 0.3)},
-                  true, false, true},
+                  true,
+                  false,
+                  true},
         PagesCase{"b4_wide_page", {textPage(5, 500, kWideWidth, false, 0.3)}, true, true, true},
-        PagesCase{"answering_side_sends", {textPage(6, 300, kStandardWidth, false, 0.3)}, false, false, false},
+        PagesCase{
+            "answering_side_sends", {textPage(6, 300, kStandardWidth, false, 0.3)}, false, false, false},
         PagesCase{"forty_pages", lightPages(40, 100), true, true, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -247,7 +250,8 @@ TEST_P(FaxCutTest, MidPageTwoKeepsPageOneInAValidFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, FaxCutTest,
-                         ::testing::Values(CutCase{"hang_up", false, false}, CutCase{"hang_up_ecm", true, false},
+                         ::testing::Values(CutCase{"hang_up", false, false},
+                                           CutCase{"hang_up_ecm", true, false},
                                            CutCase{"cancel", false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -372,14 +376,15 @@ TEST_F(FaxLoopbackTest, WatchdogEndsACallWithoutProgressAndCountsOnlyWhileArmed)
 {
     struct Case {
         bool armedAtStart;
-        double armAt;      // seconds of line time; < 0: never
-        double expectEnd;  // seconds; < 0: whenever T.30 gives up
+        double armAt;     // seconds of line time; < 0: never
+        double expectEnd; // seconds; < 0: whenever T.30 gives up
         FaxEndReason reason;
     };
     // A silent far end: T.30 itself gives up after its own time-outs (about 22 s for an
     // answering receiver) when no watchdog cuts in first.
-    for (const Case &c : {Case{true, -1, 5, FaxEndReason::Watchdog}, Case{false, 10, 15, FaxEndReason::Watchdog},
-                          Case{false, -1, -1, FaxEndReason::T30Error}}) {
+    for (const Case &c :
+         {Case{true, -1, 5, FaxEndReason::Watchdog}, Case{false, 10, 15, FaxEndReason::Watchdog},
+          Case{false, -1, -1, FaxEndReason::T30Error}}) {
         SCOPED_TRACE(c.expectEnd);
         Recorder rec;
         FaxEndpointConfig cfg = receiver(path("never.fax"));
@@ -413,7 +418,8 @@ TEST_F(FaxLoopbackTest, AVoiceCallerOrNoiseInsteadOfAFaxEndsCleanlyWithinTheWatc
     std::vector<std::int16_t> noise(8000 * 4);
     Noise gen(-30.0, 7);
     gen(noise.data(), int(noise.size()));
-    for (const std::vector<std::int16_t> *far : {&speech.samples, const_cast<const std::vector<std::int16_t> *>(&noise)}) {
+    for (const std::vector<std::int16_t> *far :
+         {&speech.samples, const_cast<const std::vector<std::int16_t> *>(&noise)}) {
         Recorder rec;
         FaxEndpoint r(receiver(path("voice.fax")), &rec);
         r.start();
@@ -422,7 +428,8 @@ TEST_F(FaxLoopbackTest, AVoiceCallerOrNoiseInsteadOfAFaxEndsCleanlyWithinTheWatc
         lone.run(300, clock);
         ASSERT_TRUE(rec.ended);
         EXPECT_FALSE(rec.result.success());
-        EXPECT_TRUE(rec.result.reason == FaxEndReason::T30Error || rec.result.reason == FaxEndReason::Watchdog)
+        EXPECT_TRUE(rec.result.reason == FaxEndReason::T30Error ||
+                    rec.result.reason == FaxEndReason::Watchdog)
             << rec.result.text.toStdString();
         EXPECT_LE(clock, 61 * kRate);
         EXPECT_FALSE(QFileInfo::exists(path("voice.fax")));
@@ -464,7 +471,9 @@ TEST_P(FaxNoiseTest, EndsWithACleanResultOrACleanFailure)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, FaxNoiseTest, ::testing::Values(-55.0, -45.0, -40.0, -30.0),
-                         [](const auto &info) { return "minus_" + std::to_string(int(-info.param)) + "_dbm0"; });
+                         [](const auto &info) {
+                             return "minus_" + std::to_string(int(-info.param)) + "_dbm0";
+                         });
 
 } // namespace
 } // namespace tollvane::fax::test

@@ -164,7 +164,10 @@ inline long runLoop(FaxEndpoint &a, FaxEndpoint &b, double maxSeconds, long &clo
 
 // Adds white noise at `dbm0` (0 dBm0 is an RMS of about 16042 in 16-bit linear).
 struct Noise {
-    explicit Noise(double dbm0, unsigned seed = 1) : rng(seed), dist(0.0, 16042.0 * std::pow(10.0, dbm0 / 20.0)) {}
+    explicit Noise(double dbm0, unsigned seed = 1)
+        : rng(seed), dist(0.0, 16042.0 * std::pow(10.0, dbm0 / 20.0))
+    {
+    }
     void operator()(std::int16_t *s, int n)
     {
         for (int i = 0; i < n; ++i)

@@ -1,5 +1,5 @@
-#include "fax/engine/FaxLoopback.h"
 #include "fax/engine/FaxSession.h"
+#include "fax/engine/FaxLoopback.h"
 
 #include "line/service/CallAudio.h"
 #include "platform/Gbk.h"
@@ -97,7 +97,8 @@ TEST_F(FaxSessionTest, ReceivesAFaxWhileTheWindowThreadIsBusyAndLogsTheCall)
     QSignalSpy remote(&receiver, &FaxSession::remoteId);
     QThread *gui = QThread::currentThread();
     bool signalsOnGui = true;
-    QObject::connect(&receiver, &FaxSession::progress, [&] { signalsOnGui &= QThread::currentThread() == gui; });
+    QObject::connect(&receiver, &FaxSession::progress,
+                     [&] { signalsOnGui &= QThread::currentThread() == gui; });
     sender.start(wire.a);
     receiver.start(wire.b);
     // The window thread stops answering for a while in the middle of the call.

@@ -25,8 +25,8 @@ TEST(FaxTemporaries, LeftoversOfAKilledCallAreRemovedAndNothingElse)
     EXPECT_EQ(folder, QDir(home.path()).filePath(QStringLiteral("tmp")));
     EXPECT_EQ(removeLeftoverFaxTemporaries(folder), 0); // no folder yet: nothing to do
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const char *name : {"tollvane-fax-a1B2c3.tif", "tollvane-fax-zzzzzz.tif", "keep.tif", "tollvane-fax.txt",
-                             "notes.fax"})
+    for (const char *name :
+         {"tollvane-fax-a1B2c3.tif", "tollvane-fax-zzzzzz.tif", "keep.tif", "tollvane-fax.txt", "notes.fax"})
         touch(QDir(folder).filePath(QLatin1String(name)));
     EXPECT_EQ(removeLeftoverFaxTemporaries(folder), 2);
     QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
@@ -64,10 +64,12 @@ TEST(FaxLog, OneLinePerCallInGbkWithEveryFieldAndARemoteIdThatCannotBreakTheLine
     const QStringList lines = gbk::decode(bytes).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[2], QString());
-    EXPECT_EQ(lines[0], QStringLiteral("2026-06-19 08:05:09 | send | remote 传真 1 2 3 | pages 3 | 9600 bit/s | "
-                                       "ECM on | mixed | bad rows 4 | 61.3 s | OK"));
-    EXPECT_EQ(lines[1], QStringLiteral("2026-06-19 08:05:09 | receive | remote - | pages 3 | 9600 bit/s | ECM off | "
-                                       "standard | bad rows 4 | 61.3 s | Timed out waiting for the first message"));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("2026-06-19 08:05:09 | send | remote 传真 1 2 3 | pages 3 | 9600 bit/s | "
+                             "ECM on | mixed | bad rows 4 | 61.3 s | OK"));
+    EXPECT_EQ(lines[1],
+              QStringLiteral("2026-06-19 08:05:09 | receive | remote - | pages 3 | 9600 bit/s | ECM off | "
+                             "standard | bad rows 4 | 61.3 s | Timed out waiting for the first message"));
     EXPECT_FALSE(appendFaxLog(dir.filePath(QStringLiteral("no/such/folder/log.txt")), r));
 }
 

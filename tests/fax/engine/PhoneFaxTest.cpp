@@ -35,13 +35,15 @@ public:
 
     void callOffered(int, ProviderCallId call, const line::CallInfo &) override
     {
-        QMetaObject::invokeMethod(this, [this, call] { m_provider.answer(call); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, call] { m_provider.answer(call); }, Qt::QueuedConnection);
     }
     void ring(int, ProviderCallId, int) override {}
     void callState(ProviderCallId call, std::uint32_t state, std::uint32_t) override
     {
         if (state == line::CallStateBit::Connected)
-            QMetaObject::invokeMethod(this, [this, call] { connected(call); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, call] { connected(call); }, Qt::QueuedConnection);
     }
     void callInfo(ProviderCallId, const line::CallInfo &, std::uint32_t) override {}
     void digit(ProviderCallId, char) override {}
@@ -75,7 +77,8 @@ protected:
     void startPhone(const QStringList &args)
     {
         m_phone.setWorkingDirectory(m_home.path());
-        m_phone.start(QStringLiteral(TOLLVANE_PHONE), QStringList{QStringLiteral("--home"), m_home.path()} + args);
+        m_phone.start(QStringLiteral(TOLLVANE_PHONE),
+                      QStringList{QStringLiteral("--home"), m_home.path()} + args);
         ASSERT_TRUE(m_phone.waitForStarted(5000));
     }
     std::vector<QJsonObject> phoneEvents(const char *name)

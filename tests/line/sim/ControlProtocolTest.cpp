@@ -41,8 +41,8 @@ TEST(ControlProtocol, RefusesMalformedRequests)
         {"{\"cmd\":\"call\",\"from\":\"1\",\"stream\":1}", "true or false"},
         {"{\"cmd\":\"audio\"}", "missing field"},
         {"{\"cmd\":\"audio\",\"pcm\":\"\"}", "frames of 160 samples"},
-        {"{\"cmd\":\"audio\",\"pcm\":\"AAAA\"}", "frames of 160 samples"},   // 3 bytes
-        {"{\"cmd\":\"audio\",\"pcm\":\"@@@@\"}", "frames of 160 samples"},   // not base64
+        {"{\"cmd\":\"audio\",\"pcm\":\"AAAA\"}", "frames of 160 samples"}, // 3 bytes
+        {"{\"cmd\":\"audio\",\"pcm\":\"@@@@\"}", "frames of 160 samples"}, // not base64
         {QByteArray("{\"cmd\":\"audio\",\"pcm\":\"") + QByteArray(3200 * 11, '\0').toBase64() + "\"}",
          "longer than 4096"},
         {QByteArray("{\"cmd\":\"status\",\"pad\":\"") + QByteArray(5000, 'x') + "\"}", "longer than 4096"},

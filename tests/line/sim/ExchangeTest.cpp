@@ -404,7 +404,9 @@ TEST(ExchangeOutgoing, SetUpDelayIsSilenceBeforeTheFarSidesTonesAndDelaysTheAnsw
         RouteKind kind;
         int rings;
         int delayMs;
-    } cases[] = {{RouteKind::AfterRings, 1, 2500}, {RouteKind::AfterRings, 0, 1500}, {RouteKind::Busy, 0, 3000},
+    } cases[] = {{RouteKind::AfterRings, 1, 2500},
+                 {RouteKind::AfterRings, 0, 1500},
+                 {RouteKind::Busy, 0, 3000},
                  {RouteKind::AfterRings, 1, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.delayMs);
@@ -438,7 +440,8 @@ TEST(ExchangeOutgoing, FarEndHangingUpLeavesBusyTone)
     Rig rig;
     rig.exchange.openLine(0, MediaMode::AutomatedVoice);
     auto far = std::make_shared<RecordingFarEnd>();
-    const FarEndId id = rig.exchange.addRoute({QStringLiteral("88"), RouteKind::AfterRings, 0, 0}, far, false);
+    const FarEndId id =
+        rig.exchange.addRoute({QStringLiteral("88"), RouteKind::AfterRings, 0, 0}, far, false);
     const auto call = ProviderCallId(rig.exchange.makeCall(0, QStringLiteral("88"), {}));
     rig.run(1000, call);
     ASSERT_EQ(far->count(FarEvent::Kind::Answered), 1);
@@ -654,7 +657,8 @@ TEST(ExchangeOutgoing, ANumberThatNeverAnswersByItselfIsPickedUpByItsFarEnd)
     Rig rig;
     rig.exchange.openLine(0, MediaMode::AutomatedVoice);
     auto far = std::make_shared<RecordingFarEnd>();
-    const FarEndId id = rig.exchange.addRoute({QStringLiteral("5550100"), RouteKind::NoAnswer, 0, 0}, far, false);
+    const FarEndId id =
+        rig.exchange.addRoute({QStringLiteral("5550100"), RouteKind::NoAnswer, 0, 0}, far, false);
     EXPECT_FALSE(rig.exchange.pickUp(id)) << "nothing rings yet";
     const std::int64_t call = rig.exchange.makeCall(0, QStringLiteral("5550100"), {});
     rig.run(12000, ProviderCallId(call));

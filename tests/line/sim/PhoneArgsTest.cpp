@@ -101,7 +101,8 @@ TEST(PhoneCommandLine, CallAnswerAndStatusWithTheirOptions)
     EXPECT_EQ(answer->rings, 2);
     EXPECT_EQ(answer->steps.size(), 1u);
     EXPECT_EQ(answer->setupDelay, -1) << "the exchange's own unless given";
-    auto delayed = parseArgs(words({"answer", "5551234", "--after-rings", "2", "--setup-delay", "1.5"}), &error);
+    auto delayed =
+        parseArgs(words({"answer", "5551234", "--after-rings", "2", "--setup-delay", "1.5"}), &error);
     ASSERT_TRUE(delayed) << error.toStdString();
     EXPECT_EQ(delayed->setupDelay, 1.5);
     auto busy = parseArgs(words({"answer", "5551234", "--busy"}), &error);
@@ -112,7 +113,8 @@ TEST(PhoneCommandLine, CallAnswerAndStatusWithTheirOptions)
     EXPECT_EQ(never->mode, QStringLiteral("no-answer"));
 
     // A dialled fax machine: answers on the first ring and receives, before any step given.
-    auto faxMachine = parseArgs(words({"answer", "5551234", "--fax-receive", "/tmp/in.tif", "hangup"}), &error);
+    auto faxMachine =
+        parseArgs(words({"answer", "5551234", "--fax-receive", "/tmp/in.tif", "hangup"}), &error);
     ASSERT_TRUE(faxMachine) << error.toStdString();
     EXPECT_EQ(faxMachine->mode, QStringLiteral("after-rings"));
     EXPECT_EQ(faxMachine->rings, 1);

@@ -34,8 +34,9 @@ QString makeTemporary(const QString &folder)
     QTemporaryFile file(QDir(folder).absoluteFilePath(pattern));
     file.setAutoRemove(false);
     if (!file.open())
-        throw FaxError(FaxErrorKind::FileSystem,
-                       QStringLiteral("cannot make a temporary file in %1: %2").arg(folder, file.errorString()));
+        throw FaxError(
+            FaxErrorKind::FileSystem,
+            QStringLiteral("cannot make a temporary file in %1: %2").arg(folder, file.errorString()));
     const QString path = file.fileName();
     file.close();
     if (QFile::encodeName(path).size() > kMaxSpandspPath) {

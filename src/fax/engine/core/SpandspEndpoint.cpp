@@ -172,10 +172,7 @@ public:
         return count;
     }
 
-    void cancel() override
-    {
-        stop(FaxEndReason::Cancelled, QStringLiteral("Cancelled"));
-    }
+    void cancel() override { stop(FaxEndReason::Cancelled, QStringLiteral("Cancelled")); }
 
     void callEnded() override
     {
@@ -497,7 +494,9 @@ private:
             result.reason = FaxEndReason::T30Error;
         else if (sending && m_confirmedPages < m_pagesInJob)
             result = {FaxEndReason::Unconfirmed, 0,
-                      QStringLiteral("The far end confirmed %1 of %2 pages").arg(m_confirmedPages).arg(m_pagesInJob),
+                      QStringLiteral("The far end confirmed %1 of %2 pages")
+                          .arg(m_confirmedPages)
+                          .arg(m_pagesInJob),
                       0};
         else if (!sending && m_keptPages.empty())
             result = {FaxEndReason::Unconfirmed, 0, QStringLiteral("No page was received"), 0};
@@ -594,8 +593,8 @@ private:
     // receiving
     bool m_pendingPageEnd = false;
     bool m_pendingLastPage = false;
-    int m_rxTiffPage = 0;          // pages spandsp has written to the TIFF
-    std::vector<int> m_keptPages;  // of those, the ones we confirmed
+    int m_rxTiffPage = 0;         // pages spandsp has written to the TIFF
+    std::vector<int> m_keptPages; // of those, the ones we confirmed
     bool m_lastConfirmQueued = false;
     qint64 m_sentSinceConfirm = 0;
     bool m_receivedReported = false;

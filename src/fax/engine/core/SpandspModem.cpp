@@ -128,10 +128,10 @@ private:
     // are left to it. A dial command takes the rest of the line as its number.
     bool unknownExtendedCommand() const
     {
-        static const char *const kKnown[] = {
-            "FAR", "FCL", "FCLASS", "FDD", "FIT", "FLO", "FMI", "FMM", "FMR", "FPR", "FRH", "FRM",
-            "FRS", "FTH", "FTM", "FTS", "GCAP", "GCI", "GMI", "GMM", "GMR", "GOI", "GSN", "ICF",
-            "ICLOK", "IDSR", "IFC", "ILRR", "ILSD", "IPR", "IRTS"};
+        static const char *const kKnown[] = {"FAR",   "FCL",  "FCLASS", "FDD",  "FIT",  "FLO", "FMI", "FMM",
+                                             "FMR",   "FPR",  "FRH",    "FRM",  "FRS",  "FTH", "FTM", "FTS",
+                                             "GCAP",  "GCI",  "GMI",    "GMM",  "GMR",  "GOI", "GSN", "ICF",
+                                             "ICLOK", "IDSR", "IFC",    "ILRR", "ILSD", "IPR", "IRTS"};
         static const char kLeftToSpandsp[] = "ACDEMTVW";
         const QByteArray line = QByteArray(m_line.data(), qsizetype(m_line.size())).toUpper();
         const qsizetype start = line.indexOf("AT");
