@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ loadmodule "registrar.so"
 loadmodule "auth.so"
 loadmodule "kex.so"
 loadmodule "corex.so"
+loadmodule "stun.so"
 modparam("usrloc", "db_mode", 0)
 modparam("registrar", "min_expires", 1)
 request_route {
@@ -65,10 +67,14 @@ request_route {
 }
 )cfg";
 
-// Its own session, so that stopping it takes the children it forks along.
+// Its own session, so that stopping it takes the children it forks along; and it goes
+// when the test program goes, also when that is killed.
 void startInOwnGroup(QProcess &process)
 {
-    process.setChildProcessModifier([] { ::setsid(); });
+    process.setChildProcessModifier([] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
 }
 
 void stopGroup(QProcess &process)

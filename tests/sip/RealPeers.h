@@ -9,8 +9,8 @@
 // Real SIP software from Debian as the SIP line's peers, each started on free loopback
 // ports in a folder of its own and stopped with the test: kamailio as a registrar with
 // digest authentication (every user's password is kPassword) that routes calls to the
-// registered users, and baresip as a softphone registered there as "2002", driven through
-// its ctrl_tcp command socket.
+// registered users and answers STUN on its port, and baresip as a softphone registered there as "2002",
+// driven through its ctrl_tcp command socket.
 namespace tollvane::line::sip::test {
 
 constexpr const char *kPassword = "secret-4711";

@@ -34,7 +34,8 @@ protected:
     }
 
     // Our line at kamailio as "tollvane", in place of the fixture's scripted line.
-    void startLine(const QString &password = QString::fromLatin1(kPassword), std::uint32_t expires = 0)
+    void startLine(const QString &password = QString::fromLatin1(kPassword), std::uint32_t expires = 0,
+                   const QString &stun = {})
     {
         line::sip::SipLineConfig config;
         config.name = kLine;
@@ -45,6 +46,7 @@ protected:
         config.address = QStringLiteral("127.0.0.1");
         config.port = freeUdpPort();
         config.expires = expires;
+        config.stun = stun;
         auto sip = std::make_unique<line::sip::SipProvider>(config);
         provider = sip.get();
         std::vector<std::unique_ptr<line::LineProvider>> providers;
@@ -155,6 +157,22 @@ TEST_F(RealPeers, ADialledCallShowsRingbackIsAnsweredAfterEightSecondsAndEndsWit
     const QStringList calls = recordings(QStringLiteral("H*D2002.wav"));
     ASSERT_EQ(calls.size(), 1);
     EXPECT_GT(QFileInfo(QStringLiteral("wavers/") + calls[0]).size(), 9 * 16000);
+}
+
+TEST_F(RealPeers, WithAStunServerADialledCallOffersTheAddressItSees)
+{
+    startLine(QString::fromLatin1(kPassword), 0, kamailio.domain());
+    app::Tmainfrm &w = startSipConsole();
+    ASSERT_TRUE(waitLineState(QStringLiteral("已注册"))) << peers();
+    writeSpeech(2);
+    baresip = std::make_unique<Baresip>(kamailio, speech());
+    ASSERT_TRUE(baresip->start()) << peers();
+    w.Edit1->setText(QStringLiteral("2002"));
+    w.ToolButton1Click();
+    ASSERT_TRUE(baresip->waitOutput(QStringLiteral("Incoming call"), 10000)) << peers();
+    EXPECT_EQ(provider->stats().stunAnswers, 1);
+    w.ToolButton2Click();
+    EXPECT_TRUE(baresip->waitOutput(QStringLiteral("session closed"), 5000)) << peers();
 }
 
 TEST_F(RealPeers, ACallNobodyAnswersIsGivenUpAfterTheFifthRingback)

@@ -2,6 +2,8 @@
 // that did not start, and a call for a number with nowhere to go.
 #include "SipPeer.h"
 
+#include "platform/MessagePump.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -50,6 +52,48 @@ TEST(SipStart, ATakenPortIsReportedAndTheLineCannotOpen)
     EXPECT_EQ(line.answer(1), ServiceError::InvalidCallHandle);
     EXPECT_EQ(line.audio(1), nullptr);
     line.stop();
+    ::close(fd);
+}
+
+TEST(SipStart, ALineWhosePortIsTakenIsShownWithItsPortAndTheOtherLinesWork)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+    const std::uint16_t taken = ntohs(addr.sin_port);
+
+    std::vector<std::unique_ptr<LineProvider>> providers;
+    for (const auto &[name, port] : {std::pair{"Office", taken}, std::pair{"Home", freeUdpPort()}}) {
+        SipLineConfig config;
+        config.name = QString::fromLatin1(name);
+        config.address = QStringLiteral("127.0.0.1");
+        config.port = port;
+        providers.push_back(std::make_unique<SipProvider>(config));
+    }
+    TelephonyService service(std::move(providers));
+    LineAppHandle app = 0;
+    std::uint32_t devices = 0;
+    ASSERT_EQ(service.initialize([](const LineMessage &) {}, QStringLiteral("test"), &app, &devices), 0);
+    ASSERT_EQ(devices, 2u);
+    ASSERT_TRUE(tollvane::waitUntil([&] { return !service.lineConditions().empty(); }, 3000));
+    const auto conditions = service.lineConditions();
+    ASSERT_EQ(conditions.size(), 1u);
+    EXPECT_EQ(conditions[0].lineName, QStringLiteral("Office"));
+    EXPECT_EQ(conditions[0].condition, LineCondition::Unusable);
+    EXPECT_TRUE(conditions[0].detail.contains(QString::number(taken))) << conditions[0].detail.toStdString();
+    EXPECT_TRUE(conditions[0].detail.contains(QStringLiteral("in use"), Qt::CaseInsensitive))
+        << conditions[0].detail.toStdString();
+    std::uint32_t version = 0, ext = 0;
+    LineHandle office = 0, home = 0;
+    ASSERT_EQ(service.negotiateApiVersion(app, 1, kApiVersion, kApiVersion, &version, &ext), 0);
+    EXPECT_EQ(service.open(app, 0, &office, version, ext, 0, Privilege::Owner, MediaMode::AutomatedVoice),
+              ServiceError::ResourceUnavail);
+    EXPECT_EQ(service.open(app, 1, &home, version, ext, 0, Privilege::Owner, MediaMode::AutomatedVoice), 0);
+    service.shutdown(app);
     ::close(fd);
 }
 

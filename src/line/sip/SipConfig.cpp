@@ -94,7 +94,8 @@ SipLineConfig parseSipLine(const ProviderConfig &config)
         fail(config, QStringLiteral("user holds characters a SIP address cannot carry"));
     if (!line.registrar.isEmpty() && hostPortOf(line.registrar).isEmpty())
         fail(config, QStringLiteral("registrar names no host"));
-    for (const QString &text : {line.registrar, line.domain, line.outboundProxy, line.address})
+    line.stun = key(config, "stun").trimmed();
+    for (const QString &text : {line.registrar, line.domain, line.outboundProxy, line.address, line.stun})
         for (QChar c : text)
             if (c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('"'))
                 fail(config, QStringLiteral("an address holds a space, quote or angle bracket"));

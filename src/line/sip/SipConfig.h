@@ -25,6 +25,8 @@
 //     expires=600                  ; registration lifetime in seconds (default 600, or 120
 //                                  ; once the registrar shows we are behind a NAT)
 //     rtpports=16384-32767         ; the RTP port range
+//     stun=stun.example.org:3478   ; a STUN server: each call's media address is the one
+//                                  ; it sees (behind a NAT), default port 3478
 // Because the file holds a password it must not be readable by group or others.
 namespace tollvane::line::sip {
 
@@ -45,6 +47,7 @@ struct SipLineConfig {
     std::uint32_t expires = 0;     // 0: not set, the registration's default
     std::uint16_t rtpMin = 16384;
     std::uint16_t rtpMax = 32767;
+    QString stun; // "host[:port]" of a STUN server, or empty
     // Where these settings came from: the line takes new account settings from there
     // while it runs (empty: it does not look).
     QString settingsFile;

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 
+#include <netdb.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ constexpr int kRingPeriodMs = 5000; // like an analogue line: a ring every 5 s
 // An exchange gives up on a caller who does not hang up after a while: so does the busy
 // tone we play for a call that failed before its answer.
 constexpr int kBusyToneMaxMs = 60000;
+// How long a dialled call waits for the STUN server's answer before it goes out anyway.
+constexpr int kStunWaitMs = 1500;
 constexpr std::uint32_t kOfferedMedia = MediaMode::AutomatedVoice | MediaMode::DataModem;
 
 QByteArray bytes(const pl &p)
@@ -82,6 +85,9 @@ struct SipEngine::Call {
     bool monitor = false;
     bool ringbackReported = false;
     bool localProgress = false; // see followsCallByListening()
+    bool inviteSent = false;
+    QString dialledUser;
+    tmr stunTimer{};
     int rings = 0;
     tmr ringTimer{};
     tmr busyTimer{};
@@ -93,6 +99,7 @@ struct SipEngine::Call {
     {
         tmr_cancel(&ringTimer);
         tmr_cancel(&busyTimer);
+        tmr_cancel(&stunTimer);
         tmr_cancel(&cleanupTimer);
         media.reset();
         mem_deref(sess);
@@ -125,6 +132,38 @@ SipEngine::~SipEngine()
     mem_deref(m_queue);
 }
 
+bool SipEngine::resolveStun()
+{
+    // "host", "host:port" or "[v6]:port"; 3478 when no port is given.
+    QString host = m_config.stun;
+    std::uint16_t port = 3478;
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && host.indexOf(QLatin1Char(':')) == colon) {
+        bool ok = false;
+        const uint p = host.mid(colon + 1).toUInt(&ok);
+        if (!ok || p == 0 || p > 65535)
+            return false;
+        port = static_cast<std::uint16_t>(p);
+        host.truncate(colon);
+    }
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    const QByteArray name = host.toUtf8();
+    if (sa_set_str(&m_stunServer, name.constData(), port) == 0)
+        return true;
+    // A name: looked up once, at start (this thread may wait for it).
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found)
+        return false;
+    const bool ok = sa_set_sa(&m_stunServer, found->ai_addr) == 0;
+    freeaddrinfo(found);
+    sa_set_port(&m_stunServer, port);
+    return ok;
+}
+
 QString SipEngine::uriFor(const QString &user, const QString &host) const
 {
     QString uri = QStringLiteral("sip:");
@@ -155,6 +194,13 @@ QString SipEngine::start()
     char domain[64] = "";
     if (dns_srv_get(domain, sizeof domain, servers, &count) == 0 && count > 0)
         dnsc_alloc(&m_dnsc, nullptr, servers, count);
+
+    if (!m_config.stun.isEmpty()) {
+        m_haveStun = resolveStun();
+        if (!m_haveStun)
+            qWarning("SIP line %s: the STUN server %s cannot be found; calls use our own address",
+                     qPrintable(m_config.name), qPrintable(m_config.stun));
+    }
 
     err = sip_alloc(&m_sip, m_dnsc, 32, 32, 32, "Tollvane", exitHandler, this);
     if (err)
@@ -665,6 +711,14 @@ void SipEngine::incoming(const sip_msg *msg)
         }
         c->remoteOffered = true;
     }
+    if (m_haveStun) {
+        // Rings come first: the answer's SDP has the address the STUN server sees by then.
+        c->media->discover(m_stunServer, [this, id](const sa &mapped) {
+            auto it = m_calls.find(id);
+            if (it != m_calls.end())
+                useMappedAddress(*it->second, mapped);
+        });
+    }
     const QByteArray user = m_config.user.toUtf8();
     const int err = sipsess_accept(&c->sess, m_sock, msg, 180, "Ringing", user.constData(), "application/sdp",
                                    nullptr, authHandler, this, false, offerHandler, answerHandler,
@@ -742,37 +796,83 @@ void SipEngine::makeCall(const CommandData &data)
         if (m_events)
             m_events->digit(id, d);
     });
-    const QString user = dialledUser(data.dialString);
-    mbuf *desc = nullptr;
+    c->dialledUser = dialledUser(data.dialString);
     int err = c->media->open(m_laddr, m_config.rtpMin, m_config.rtpMax);
     if (!err)
         err = newSdp(*c);
-    if (!err)
-        err = encodeSdp(*c, true, &desc);
-    if (!err) {
-        const QByteArray to = uriFor(user, m_config.domain).toUtf8();
-        const QByteArray from =
-            (QStringLiteral("sip:") + m_config.user + QLatin1Char('@') + m_config.domain).toUtf8();
-        const QByteArray cuser = m_config.user.toUtf8();
-        const char *route[] = {m_routeText.constData()};
-        err = sipsess_connect(&c->sess, m_sock, to.constData(), nullptr, from.constData(), cuser.constData(),
-                              m_routeText.isEmpty() ? nullptr : route, m_routeText.isEmpty() ? 0 : 1,
-                              "application/sdp", desc, authHandler, this, false, offerHandler, answerHandler,
-                              progressHandler, establishedHandler, infoHandler, nullptr, closeHandler, c,
-                              nullptr);
+    if (!err && m_haveStun) {
+        // The INVITE waits for the address the STUN server sees, a moment at most.
+        c->media->discover(m_stunServer, [this, id](const sa &mapped) {
+            auto it = m_calls.find(id);
+            if (it == m_calls.end())
+                return;
+            useMappedAddress(*it->second, mapped);
+            sendInvite(*it->second);
+        });
+        tmr_start(&c->stunTimer, kStunWaitMs, stunTimeoutHandler, c);
+        return;
     }
-    mem_deref(desc);
     if (err) {
         qWarning("SIP line %s: the call cannot be placed (%s)", qPrintable(m_config.name), strerror(err));
         ended(*c);
         report(*c, CallStateBit::Disconnected, DisconnectMode::Unknown);
         return;
     }
-    if (c->localProgress) {
+    sendInvite(*c);
+}
+
+void SipEngine::stunTimeoutHandler(void *arg)
+{
+    auto *call = static_cast<Call *>(arg);
+    qWarning("SIP line %s: no answer from the STUN server; the call goes out with our own address",
+             qPrintable(call->engine->m_config.name));
+    call->engine->sendInvite(*call);
+}
+
+void SipEngine::useMappedAddress(Call &call, const sa &mapped)
+{
+    {
+        std::lock_guard lock(m_shared.mutex);
+        ++m_shared.stats.stunAnswers;
+    }
+    if (!call.sdp || !call.sdpMedia)
+        return;
+    sdp_session_set_laddr(call.sdp, &mapped);
+    sdp_media_set_lport(call.sdpMedia, sa_port(&mapped));
+}
+
+void SipEngine::sendInvite(Call &call)
+{
+    tmr_cancel(&call.stunTimer);
+    if (call.inviteSent || call.phase != Call::Phase::Dialing)
+        return;
+    call.inviteSent = true;
+    mbuf *desc = nullptr;
+    int err = encodeSdp(call, true, &desc);
+    if (!err) {
+        const QByteArray to = uriFor(call.dialledUser, m_config.domain).toUtf8();
+        const QByteArray from =
+            (QStringLiteral("sip:") + m_config.user + QLatin1Char('@') + m_config.domain).toUtf8();
+        const QByteArray cuser = m_config.user.toUtf8();
+        const char *route[] = {m_routeText.constData()};
+        err = sipsess_connect(&call.sess, m_sock, to.constData(), nullptr, from.constData(),
+                              cuser.constData(), m_routeText.isEmpty() ? nullptr : route,
+                              m_routeText.isEmpty() ? 0 : 1, "application/sdp", desc, authHandler, this,
+                              false, offerHandler, answerHandler, progressHandler, establishedHandler,
+                              infoHandler, nullptr, closeHandler, &call, nullptr);
+    }
+    mem_deref(desc);
+    if (err) {
+        qWarning("SIP line %s: the call cannot be placed (%s)", qPrintable(m_config.name), strerror(err));
+        ended(call);
+        report(call, CallStateBit::Disconnected, DisconnectMode::Unknown);
+        return;
+    }
+    if (call.localProgress) {
         // Dialling is over: from here the program listens to the line, which carries
         // what an exchange would play until the far end answers.
-        c->media->startLocal();
-        report(*c, CallStateBit::Connected);
+        call.media->startLocal();
+        report(call, CallStateBit::Connected);
     }
 }
 
@@ -925,6 +1025,7 @@ void SipEngine::ended(Call &call)
     call.phase = Call::Phase::Ended;
     tmr_cancel(&call.ringTimer);
     tmr_cancel(&call.busyTimer);
+    tmr_cancel(&call.stunTimer);
     mediaDone(call);
     if (call.audio) {
         // Nothing more will move: wave devices hand back what they hold.

@@ -30,6 +30,7 @@ struct SipStats {
     MediaTiming media;        // summed over finished calls
     int registrations = 0;    // successful registrations (refreshes included)
     int registerRequests = 0; // REGISTER requests sent, challenged ones included
+    int stunAnswers = 0;      // media addresses a STUN server told us
 };
 
 // What both threads touch: the calls' audio by id (the GUI side hands it out) and the
@@ -97,6 +98,7 @@ private:
     static void ringHandler(void *arg);
     static void cleanupHandler(void *arg);
     static void busyToneHandler(void *arg);
+    static void stunTimeoutHandler(void *arg);
     static bool requestHandler(const sip_msg *msg, void *arg);
 
     void registrationChanged(RegistrationState state, const QString &why);
@@ -111,6 +113,9 @@ private:
     void answerOptions(const sip_msg *msg);
     void refuseMedia(const sip_msg *msg, const QString &why);
     void makeCall(const CommandData &data);
+    void sendInvite(Call &call);
+    void useMappedAddress(Call &call, const sa &mapped);
+    bool resolveStun();
     void answer(Call &call);
     void drop(Call &call);
     void release(ProviderCallId id);
@@ -136,6 +141,8 @@ private:
     sip_lsnr *m_lsnr = nullptr;
     std::unique_ptr<SipRegistration> m_registration;
     int m_settingsWatch = -1; // inotify descriptor
+    sa m_stunServer{};
+    bool m_haveStun = false;
     bool m_conditionReported = false;
     RegistrationState m_lastCondition = RegistrationState::Registering;
     QString m_lastConditionWhy;

@@ -48,6 +48,7 @@ SipMedia::SipMedia(std::shared_ptr<CallAudio> audio, std::function<void(char)> o
 SipMedia::~SipMedia()
 {
     stop();
+    mem_deref(m_stun);
     mem_deref(m_rtp);
     mem_deref(m_telev);
 }
@@ -58,6 +59,28 @@ int SipMedia::open(const sa &localIp, std::uint16_t minPort, std::uint16_t maxPo
     if (err)
         return err;
     return rtp_listen(&m_rtp, IPPROTO_UDP, &localIp, minPort, maxPort, true, rtpHandler, nullptr, this);
+}
+
+int SipMedia::discover(const sa &server, std::function<void(const sa &mapped)> onMapped)
+{
+    if (!m_rtp)
+        return EINVAL;
+    m_onMapped = std::move(onMapped);
+    int err =
+        stun_keepalive_alloc(&m_stun, IPPROTO_UDP, rtp_sock(m_rtp), 0, &server, nullptr, mappedHandler, this);
+    if (!err)
+        stun_keepalive_enable(m_stun, 15);
+    return err;
+}
+
+void SipMedia::mappedHandler(int err, const sa *map, void *arg)
+{
+    auto *self = static_cast<SipMedia *>(arg);
+    if (err || !map || !self->m_onMapped)
+        return;
+    auto done = std::move(self->m_onMapped);
+    self->m_onMapped = nullptr;
+    done(*map);
 }
 
 std::uint16_t SipMedia::localPort() const

@@ -64,6 +64,11 @@ public:
     // left off for the call so a key is not reported twice.
     void setDigitDetection(bool on) { m_detectInBand = on; }
 
+    // Asks the STUN `server`, from the RTP socket, where the network sees that socket,
+    // and asks again every 15 s, which keeps a router's mapping for it; `onMapped` gets
+    // the first answer (on the libre thread).
+    int discover(const sa &server, std::function<void(const sa &mapped)> onMapped);
+
     MediaTiming timing() const { return m_timing; }
     // Packets dropped because they came from another source than the far end's.
     std::uint64_t strayPackets() const { return m_stray; }
@@ -73,6 +78,7 @@ public:
 private:
     static void rtpHandler(const sa *src, const rtp_header *hdr, mbuf *mb, void *arg);
     static void tickHandler(void *arg);
+    static void mappedHandler(int err, const sa *map, void *arg);
     bool fromFarEnd(const sa &src, const rtp_header &hdr);
     void startClock();
     void received(const rtp_header &hdr, mbuf *mb);
@@ -94,6 +100,8 @@ private:
     bool m_receiving = false;
     bool m_sending = false;
     bool m_local = false;
+    stun_keepalive *m_stun = nullptr;
+    std::function<void(const sa &)> m_onMapped;
     ProgressTone m_tone;
     sa m_sdpRemote{};        // what the SDP said
     bool m_latched = false;  // m_remote is where the far end's RTP comes from
