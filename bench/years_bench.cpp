@@ -6,7 +6,7 @@
 #include "app/VoiceReviewWindow.h"
 #include "contacts/ContactLookups.h"
 #include "contacts/ContactRecord.h"
-#include "contacts/ui/ReportList.h"
+#include "contacts/ui/ContactListView.h"
 #include "contacts/ui/Ttxlfrm.h"
 #include "platform/Gbk.h"
 #include "records/CallLog.h"
@@ -184,14 +184,14 @@ void AllNumbersInTheGroupTree(benchmark::State &state)
 {
     const int records = static_cast<int>(state.range(0));
     enterContactFolder(records);
-    contacts::ui::ReportList list({QStringLiteral("  姓    名"), QStringLiteral("备注信息")},
-                                  {.gridLines = false, .checkBoxes = false});
+    contacts::ui::ContactListView list;
+    list.rows()->setHeaders({QStringLiteral("  姓    名"), QStringLiteral("备注信息")});
     list.resize(400, 400);
     list.show();
     list.repaint();
     for (auto _ : state) {
         state.SetIterationTime(timedUntilPainted(list, [&] {
-            contacts::ui::SortedReportListRows rows(list);
+            contacts::ContactRowsFill rows(*list.rows());
             contacts::FillGroupContacts(contacts::kAllNumbersGroup, rows);
             rows.commit();
         }));

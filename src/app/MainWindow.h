@@ -26,8 +26,9 @@ class QVBoxLayout;
 class QAction;
 
 namespace tollvane::contacts::ui {
+class ContactListView;
 class ReportList;
-}
+} // namespace tollvane::contacts::ui
 namespace tollvane::fax {
 class TApdReceiveFax;
 }
@@ -119,7 +120,7 @@ public:
     QGroupBox *GroupBox2 = nullptr; // 电话按键
     QLineEdit *Edit2 = nullptr;
     QTreeWidget *TreeView1 = nullptr;
-    contacts::ui::ReportList *ListView1 = nullptr;
+    contacts::ui::ContactListView *ListView1 = nullptr;
     contacts::ui::ReportList *ListView2 = nullptr;
     QLabel *pp = nullptr;
     QMenu *ppp = nullptr;
@@ -245,7 +246,7 @@ private:
     void outgoingWaveNotify(line::TWaveMessage Msg);
     void callerHungUp();
     void farEndHungUp(); // a dialled call disconnected by the far end
-    void showContactNumbers(QTreeWidgetItem *contact);
+    void showContactNumbers(const QString &name);
     void copyNumber(QTreeWidgetItem *row);
 
     QString m_settingsPath;

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "contacts/ContactLookups.h"
+#include "contacts/ui/ContactListView.h"
 #include "contacts/ui/ReportList.h"
 #include "platform/ErrorReport.h"
 
@@ -51,8 +52,8 @@ void Tmainfrm::connectContactPanes()
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { guarded([this] { TreeView1Click(); }); });
     connect(TreeView1, &QTreeWidget::currentItemChanged, this,
             [this] { guarded([this] { TreeView1Change(); }); });
-    connect(ListView1, &QTreeWidget::itemClicked, this, [this] { guarded([this] { ListView1Click(); }); });
-    connect(ListView1, &QTreeWidget::itemSelectionChanged, this,
+    connect(ListView1, &QAbstractItemView::clicked, this, [this] { guarded([this] { ListView1Click(); }); });
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { guarded([this] { ListView1Change(); }); });
     connect(ListView2, &QTreeWidget::itemClicked, this, [this] { guarded([this] { ListView2Click(); }); });
     connect(ListView2, &QTreeWidget::itemSelectionChanged, this,
@@ -78,7 +79,7 @@ void Tmainfrm::TreeView1Change()
     m_groupFill = {};
     const QByteArray stamp = contactFileStamp();
     // Sorted once as the rows go in, also when the fill stopped at a read error.
-    contacts::ui::SortedReportListRows rows(*ListView1);
+    contacts::ContactRowsFill rows(*ListView1->rows());
     try {
         contacts::FillGroupContacts(node->text(0), rows);
     } catch (...) {
@@ -96,16 +97,15 @@ void Tmainfrm::ListView1Click()
 
 void Tmainfrm::ListView1Change()
 {
-    if (QTreeWidgetItem *row = selectedRow(ListView1))
-        showContactNumbers(row);
+    if (const int row = ListView1->selectedRow(); row >= 0)
+        showContactNumbers(ListView1->rows()->name(row));
 }
 
-void Tmainfrm::showContactNumbers(QTreeWidgetItem *contact)
+void Tmainfrm::showContactNumbers(const QString &name)
 {
     // While a number is being dialled or talked to, the panes leave the number alone.
     if (outgoingCallRunning(CallMode))
         return;
-    const QString name = contact->text(0);
     ReportListRows rows(*ListView2);
     contacts::FillContactNumbers(name, rows);
     pp->setText(name);

@@ -3,6 +3,7 @@
 
 #include "app/LineStateIndicator.h"
 #include "app/ToolbarIcons.h"
+#include "contacts/ui/ContactListView.h"
 #include "contacts/ui/ReportList.h"
 #include "line/port/TApdComPort.h"
 #include "line/voice/TApdTapiDevice.h"
@@ -121,7 +122,8 @@ void Tmainfrm::buildPanes()
     m_leftLayout->addWidget(TreeView1, 1);
 
     // Middle: the contacts of the selected group, sorted by name.
-    ListView1 = makeReportList(Splitter1, "ListView1");
+    ListView1 = new contacts::ui::ContactListView(Splitter1);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->viewport()->installEventFilter(this);
 
     // Right column: the numbers of the selected contact and its name (which joins later).
@@ -194,7 +196,7 @@ void Tmainfrm::buildTextWidgets()
     pp->setPalette(blue);
     m_rightLayout->addWidget(pp);
 
-    ListView1->setColumns({QStringLiteral("  姓    名"), QStringLiteral("备注信息")});
+    ListView1->rows()->setHeaders({QStringLiteral("  姓    名"), QStringLiteral("备注信息")});
     ListView1->header()->resizeSection(0, 100);
     ListView2->setColumns({QStringLiteral("类  别"), QStringLiteral("号  码")});
     ListView2->header()->resizeSection(0, 65);

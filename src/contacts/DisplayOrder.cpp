@@ -31,11 +31,16 @@ namespace tollvane::contacts {
 
 std::vector<std::uint32_t> displayOrder(const std::vector<QString> &texts)
 {
+    return displayOrder(std::vector<QStringView>(texts.begin(), texts.end()));
+}
+
+std::vector<std::uint32_t> displayOrder(const std::vector<QStringView> &texts)
+{
     const std::size_t n = texts.size();
     // Names repeat (a contact file holds few distinct names for its size): each
     // distinct text is keyed and sorted once, and the rows follow by its rank.
     std::vector<std::uint32_t> distinctOf(n);
-    std::vector<const QString *> distinct;
+    std::vector<QStringView> distinct;
     {
         QHash<QStringView, std::uint32_t> seen;
         seen.reserve(static_cast<qsizetype>(std::min<std::size_t>(n, 1u << 20)));
@@ -43,7 +48,7 @@ std::vector<std::uint32_t> displayOrder(const std::vector<QString> &texts)
             auto at = seen.constFind(texts[i]);
             if (at == seen.cend()) {
                 at = seen.insert(texts[i], static_cast<std::uint32_t>(distinct.size()));
-                distinct.push_back(&texts[i]);
+                distinct.push_back(texts[i]);
             }
             distinctOf[i] = *at;
         }
@@ -59,7 +64,7 @@ std::vector<std::uint32_t> displayOrder(const std::vector<QString> &texts)
     runOnProcessors(parts, [&](std::size_t k) {
         const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
         for (std::size_t i = m * k / parts; i < m * (k + 1) / parts; ++i)
-            keys[i].emplace(collator.sortKey(*distinct[i]));
+            keys[i].emplace(collator.sortKey(distinct[i].toString()));
     });
     std::vector<std::uint32_t> sortedDistinct(m);
     std::iota(sortedDistinct.begin(), sortedDistinct.end(), 0u);
@@ -67,7 +72,7 @@ std::vector<std::uint32_t> displayOrder(const std::vector<QString> &texts)
     sortOnProcessors(sortedDistinct.data(), sortedDistinct.data() + m, [&](std::uint32_t a, std::uint32_t b) {
         if (const int c = keys[a]->compare(*keys[b]))
             return c < 0;
-        return QString::compare(*distinct[a], *distinct[b]) < 0;
+        return distinct[a].compare(distinct[b]) < 0;
     });
     keys = {};
     std::vector<std::uint32_t> rank(m);

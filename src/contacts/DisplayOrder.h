@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <vector>
@@ -21,6 +22,7 @@ inline bool displayTextLess(const QString &a, const QString &b)
 // The positions of `texts` in display order (ties in the order given): the same order
 // a stable sort by displayTextLess gives, reached through collation keys made once
 // per text, on several processors for long lists.
+std::vector<std::uint32_t> displayOrder(const std::vector<QStringView> &texts);
 std::vector<std::uint32_t> displayOrder(const std::vector<QString> &texts);
 
 } // namespace tollvane::contacts

@@ -34,7 +34,10 @@ QString decode(const char *data, qsizetype size)
 {
     if (isAscii(data, size))
         return QString::fromLatin1(data, size);
-    QStringDecoder decoder("GB18030");
+    // One converter per thread, reset for every text: opening an ICU converter costs
+    // more than decoding a name, and a contact file has millions of them.
+    thread_local QStringDecoder decoder("GB18030");
+    decoder.resetState();
     return decoder.decode(QByteArrayView(data, size));
 }
 

@@ -1,5 +1,6 @@
 #include "app/AppFixture.h"
 
+#include "contacts/ui/ContactListView.h"
 #include "contacts/ui/ReportList.h"
 #include "platform/Gbk.h"
 #include "records/ContactFixture.h"
@@ -17,6 +18,14 @@ using tollvane::testing::MainWindowTest;
 using tollvane::testing::WorkFolder;
 
 namespace {
+
+QStringList column(const QAbstractItemView *list, int c)
+{
+    QStringList texts;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        texts << list->model()->index(i, c).data().toString();
+    return texts;
+}
 
 QStringList column(const QTreeWidget *list, int c)
 {
@@ -47,20 +56,21 @@ protected:
         ASSERT_EQ(found.size(), 1) << group.toStdString();
         w.TreeView1->setCurrentItem(found.first());
     }
-    QTreeWidgetItem *contactRow(app::Tmainfrm &w, const QString &name)
+    // Selects the contact row with this name.
+    void selectContact(app::Tmainfrm &w, const QString &name)
     {
-        for (int i = 0; i < w.ListView1->topLevelItemCount(); ++i)
-            if (w.ListView1->topLevelItem(i)->text(0) == name)
-                return w.ListView1->topLevelItem(i);
-        return nullptr;
+        for (int i = 0; i < w.ListView1->rowCount(); ++i)
+            if (w.ListView1->rows()->name(i) == name)
+                return w.ListView1->selectRow(i);
+        ADD_FAILURE() << "no contact " << name.toStdString();
     }
 };
 
 TEST_F(PanesTest, GroupTreeFillsTheContactListSortedByName)
 {
     app::Tmainfrm &w = createMain();
-    EXPECT_EQ(w.ListView1->headerItem()->text(0), QStringLiteral("  姓    名"));
-    EXPECT_EQ(w.ListView1->headerItem()->text(1), QStringLiteral("备注信息"));
+    EXPECT_EQ(w.ListView1->model()->headerData(0, Qt::Horizontal), QStringLiteral("  姓    名"));
+    EXPECT_EQ(w.ListView1->model()->headerData(1, Qt::Horizontal), QStringLiteral("备注信息"));
     EXPECT_EQ(w.ListView2->headerItem()->text(0), QStringLiteral("类  别"));
     EXPECT_EQ(w.ListView2->headerItem()->text(1), QStringLiteral("号  码"));
 
@@ -120,7 +130,7 @@ TEST_F(PanesTest, ContactAndNumberFollowTheSelectionUnlessAnOutgoingCallRuns)
         w.pp->setText(QStringLiteral("before"));
         w.CallMode = c.callMode;
 
-        w.ListView1->setCurrentItem(contactRow(w, QStringLiteral("王五")));
+        selectContact(w, QStringLiteral("王五"));
         if (c.follows) {
             EXPECT_EQ(w.pp->text(), QStringLiteral("王五")) << c.callMode;
             EXPECT_EQ(column(w.ListView2, 0),
@@ -142,7 +152,7 @@ TEST_F(PanesTest, NumberListIgnoresClicksDuringAnOutgoingCall)
     app::Tmainfrm &w = showMain();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     selectGroup(w, QStringLiteral("所有号码"));
-    w.ListView1->setCurrentItem(contactRow(w, QStringLiteral("张三")));
+    selectContact(w, QStringLiteral("张三"));
     ASSERT_EQ(w.ListView2->topLevelItemCount(), 5);
     w.ListView2->setCurrentItem(w.ListView2->topLevelItem(0));
     ASSERT_EQ(w.Edit1->text(), QStringLiteral("111"));

@@ -6,8 +6,6 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include <utility>
-
 namespace tollvane::contacts::ui {
 
 namespace {
@@ -101,31 +99,6 @@ void ReportList::replaceRowsSortedByCaption(std::vector<QTreeWidgetItem *> rows)
         sorted.append(rows[i]);
     clear();
     addTopLevelItems(sorted);
-}
-
-SortedReportListRows::~SortedReportListRows()
-{
-    qDeleteAll(m_rows);
-}
-
-void SortedReportListRows::clear()
-{
-    qDeleteAll(m_rows);
-    m_rows.clear();
-    m_cleared = true;
-}
-
-void SortedReportListRows::addRow(const QString &first, const QString &second)
-{
-    m_rows.push_back(m_list.makeRow({first, second}));
-}
-
-void SortedReportListRows::commit()
-{
-    if (!m_cleared)
-        return;
-    m_list.replaceRowsSortedByCaption(std::exchange(m_rows, {}));
-    m_cleared = false;
 }
 
 void ReportList::sortByCaption()

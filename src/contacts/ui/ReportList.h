@@ -56,25 +56,4 @@ private:
     ReportList &m_list;
 };
 
-// The same for a list sorted by caption: the rows are gathered and go in, sorted, at
-// commit(). Rows gathered before an error are committed by the caller as well.
-class SortedReportListRows : public TwoColumnList {
-public:
-    explicit SortedReportListRows(ReportList &list) : m_list(list) {}
-    ~SortedReportListRows() override;
-    SortedReportListRows(const SortedReportListRows &) = delete;
-    SortedReportListRows &operator=(const SortedReportListRows &) = delete;
-
-    void clear() override;
-    void addRow(const QString &first, const QString &second) override;
-    // Puts the rows gathered since clear() into the list; without a clear() the list
-    // keeps what it has.
-    void commit();
-
-private:
-    ReportList &m_list;
-    std::vector<QTreeWidgetItem *> m_rows;
-    bool m_cleared = false;
-};
-
 } // namespace tollvane::contacts::ui
