@@ -3,6 +3,7 @@
 #include "app/GreetingWave.h"
 #include "line/service/WaveBackends.h"
 #include "platform/ErrorReport.h"
+#include "platform/ui/FileDialogs.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -142,11 +143,14 @@ void GreetingRecorder::PlayClick()
 void GreetingRecorder::SaveClick()
 {
     stopAll();
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("保存留言"), QStringLiteral("留言.wav"),
-                                     QStringLiteral("MODEM语音（*.WAV）(*.wav)"));
-    if (path.isEmpty())
+    QFileDialog dialog(this, QStringLiteral("保存留言"), QStringLiteral("留言.wav"),
+                       QStringLiteral("MODEM语音（*.WAV）(*.wav)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("wav"));
+    tollvane::ui::prepareFileDialog(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString path = dialog.selectedFiles().constFirst();
     saveTo(path);
     stateLabel->setText(QStringLiteral("留言已保存到 %1，可在“参数设置”中选作播放语音。").arg(path));
 }
