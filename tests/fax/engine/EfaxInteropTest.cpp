@@ -268,8 +268,13 @@ TEST_F(EfaxInteropTest, EfaxSendsTwoPagesThroughThePtyModemThatWeReceive)
     }
 }
 
-TEST_F(EfaxInteropTest, EfaxAnswersThePtyModemAndReceivesWhatWeSend)
+// efax answering: started when the modem rings, as a getty would, answering with ATA;
+// or waiting beforehand (-w) for the modem to answer by itself on the first ring (S0=1).
+class EfaxReceiveTest : public EfaxInteropTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EfaxReceiveTest, EfaxAnswersThePtyModemAndReceivesWhatWeSend)
 {
+    const bool waiting = GetParam();
     const std::vector<PageSpec> pages = {textPage(81, 200, kStandardWidth, false, 0.3),
                                          textPage(82, 250, kStandardWidth, true, 0.3)};
     writePages(path("out.fax"), pages);
@@ -284,17 +289,24 @@ TEST_F(EfaxInteropTest, EfaxAnswersThePtyModemAndReceivesWhatWeSend)
     m_line->connected = [this](ProviderCallId call) { m_session->start(m_provider->audio(call)); };
     startModem({QStringLiteral("--number"), QStringLiteral("5550100")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_modem->out.contains("modem-ready"); }, 5000));
+    const QStringList receive{QStringLiteral("-l"), QStringLiteral("5550100"), QStringLiteral("-r"),
+                              path("in")};
+    if (waiting) {
+        startEfax(QStringList{QStringLiteral("-iS0=1"), QStringLiteral("-w")} + receive);
+        QTest::qWait(2000); // efax sets the modem up
+    }
     line::CallParams params;
     ASSERT_GT(m_provider->makeCall(0, QStringLiteral("5550100"), params), 0);
-    // As a getty would: efax is started when the modem rings, and answers with ATA.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            m_modem->collect();
-            return m_modem->out.contains("modem-ring");
-        },
-        15000))
-        << m_modem->out.constData();
-    startEfax({QStringLiteral("-l"), QStringLiteral("5550100"), QStringLiteral("-r"), path("in")});
+    if (!waiting) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                m_modem->collect();
+                return m_modem->out.contains("modem-ring");
+            },
+            15000))
+            << m_modem->out.constData();
+        startEfax(receive);
+    }
     ASSERT_TRUE(waitAll(ended, 58000)) << transcript();
     const auto result = ended.at(0).at(0).value<FaxResult>();
     EXPECT_TRUE(result.success()) << result.text.toStdString() << transcript();
@@ -310,6 +322,10 @@ TEST_F(EfaxInteropTest, EfaxAnswersThePtyModemAndReceivesWhatWeSend)
         EXPECT_EQ(differing, 0) << "page " << i + 1;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Efax, EfaxReceiveTest, ::testing::Values(false, true), [](const auto &info) {
+    return info.param ? "waiting_for_auto_answer" : "started_at_ring";
+});
 
 // The terminal side as a fax program that misbehaves would use it.
 class Terminal {
