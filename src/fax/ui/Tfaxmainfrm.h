@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -195,6 +196,14 @@ private:
     void connectSending();
     void startSending();
     void hangUp();
+    // Steps whose failure is expected (no call to cancel, a port already gone) go on.
+    template <typename F> static void ignoringErrors(F step)
+    {
+        try {
+            step();
+        } catch (const std::exception &) {
+        }
+    }
     void checkZoomItem(int percent);
     void openListEntry(int row);
 

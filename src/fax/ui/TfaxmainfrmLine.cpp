@@ -13,17 +13,6 @@
 
 namespace tollvane::fax::ui {
 
-namespace {
-// Steps whose failure is expected (no call to cancel, a port already gone) go on.
-template <typename F> void ignoringErrors(F step)
-{
-    try {
-        step();
-    } catch (const std::exception &) {
-    }
-}
-} // namespace
-
 void Tfaxmainfrm::ToolButton10Click()
 {
     ignoringErrors([this] { ApdTapiDevice1->CancelCall(); });

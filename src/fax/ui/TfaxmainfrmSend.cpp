@@ -21,16 +21,6 @@
 
 namespace tollvane::fax::ui {
 
-namespace {
-template <typename F> void ignoringErrors(F step)
-{
-    try {
-        step();
-    } catch (const std::exception &) {
-    }
-}
-} // namespace
-
 void Tfaxmainfrm::connectSending()
 {
     m_sendFax = std::make_unique<fax::TApdSendFax>(this);
