@@ -13,7 +13,7 @@
 namespace {
 QString scratchPath()
 {
-    // Every write is flushed to disk; a memory file system keeps that cheap.
+    // A memory file system keeps the file's open, write and rename cheap.
     static const QString folder =
         QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     static const QString path = folder + QStringLiteral("/fuzz_profile_%1.ini").arg(getpid());
@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using tollvane::ProfileFile;
     put(data, size);
-    ProfileFile ini(scratchPath());
+    // Written through the real atomic rewrite, but not flushed to disk: what the flush
+    // guards is not parsing, and where there is no memory file system it was the run.
+    ProfileFile ini(scratchPath(), tollvane::Durability::Buffered);
     const QStringList sections = ini.sections();
     for (const QString &section : sections) {
         for (const QString &key : ini.keys(section)) {

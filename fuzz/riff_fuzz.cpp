@@ -1,21 +1,16 @@
 // Wave files come from anywhere: walking any bytes as RIFF chunks must end in data or a
-// RiffError, never a read outside the file.
+// RiffError, never a read outside the file. The bytes are read from memory: the chunk
+// walk is the same over a file, and a file per input would spend the run in the kernel
+// (the wave reader's target goes through a real file).
 #include "platform/Riff.h"
 
-#include <QDir>
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
-QString scratchPath()
-{
-    static const QString path = QDir::tempPath() + QStringLiteral("/fuzz_riff_%1.wav").arg(getpid());
-    return path;
-}
-
 void walk(tollvane::RiffFile &f, int depth)
 {
     while (!f.atEnd()) {
@@ -35,28 +30,26 @@ void walk(tollvane::RiffFile &f, int depth)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace tollvane;
-    {
-        QFile out(scratchPath());
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        out.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
-    }
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
     try {
-        RiffFile f(scratchPath(), RiffFile::Mode::Read);
+        RiffFile f(buffer);
         walk(f, 0);
     } catch (const RiffError &) {
     }
     try {
         // The way the wave readers look into a file.
-        RiffFile f(scratchPath(), RiffFile::Mode::Read);
+        buffer.seek(0);
+        RiffFile f(buffer);
         f.descendForm(riff::kRiff, FourCC("WAVE"));
         f.descend(FourCC("fmt "));
         f.readAll();
         f.ascend();
         const Chunk d = f.descend(FourCC("data"));
-        char buffer[512];
+        char chunkBytes[512];
         qint64 total = 0;
-        for (qint64 n; (n = f.read(buffer, sizeof buffer)) > 0;)
+        for (qint64 n; (n = f.read(chunkBytes, sizeof chunkBytes)) > 0;)
             total += n;
         if (total != d.size)
             std::abort();

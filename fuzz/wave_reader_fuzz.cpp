@@ -13,8 +13,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     using namespace tollvane::voiceconv;
+    // The one reader fuzzed through a real file, as the program opens it; a memory file
+    // system keeps the file's creation and the converted copy cheap.
     static const QString folder = [] {
-        const QString dir = QDir::tempPath() + QStringLiteral("/tollvane-fuzz-wave-%1").arg(getpid());
+        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        const QString dir = base + QStringLiteral("/tollvane-fuzz-wave-%1").arg(getpid());
         QDir().mkpath(dir);
         return dir;
     }();

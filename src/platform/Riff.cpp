@@ -39,13 +39,23 @@ qint64 padded(qint64 size)
 }
 } // namespace
 
-RiffFile::RiffFile(const QString &path, Mode mode) : m_path(path), m_mode(mode), m_file(path)
+RiffFile::RiffFile(const QString &path, Mode mode)
+    : m_path(path), m_mode(mode), m_ownedFile(std::make_unique<QFile>(path))
 {
     const QIODevice::OpenMode flags =
         mode == Mode::Read ? QIODevice::ReadOnly : (QIODevice::ReadWrite | QIODevice::Truncate);
-    if (!m_file.open(flags))
-        fail(RiffError::Kind::Open, QStringLiteral("cannot open: %1").arg(m_file.errorString()));
-    m_fileSize = mode == Mode::Read ? m_file.size() : 0;
+    if (!m_ownedFile->open(flags))
+        fail(RiffError::Kind::Open, QStringLiteral("cannot open: %1").arg(m_ownedFile->errorString()));
+    m_io = m_ownedFile.get();
+    m_fileSize = mode == Mode::Read ? m_io->size() : 0;
+}
+
+RiffFile::RiffFile(QIODevice &device, const QString &name) : m_path(name), m_mode(Mode::Read)
+{
+    if (!device.isOpen() || !device.isReadable() || device.isSequential())
+        fail(RiffError::Kind::Open, QStringLiteral("cannot open: not a readable, seekable device"));
+    m_io = &device;
+    m_fileSize = m_io->size();
 }
 
 RiffFile::~RiffFile()
@@ -64,7 +74,7 @@ void RiffFile::fail(RiffError::Kind kind, const QString &what) const
 
 void RiffFile::requireMode(Mode mode, const char *operation) const
 {
-    if (!m_file.isOpen())
+    if (!isOpen())
         fail(RiffError::Kind::Usage, QStringLiteral("%1 on a closed file").arg(QLatin1String(operation)));
     if (m_mode != mode)
         fail(RiffError::Kind::Usage,
@@ -85,9 +95,9 @@ qint64 RiffFile::contentStart(const Open &o) const
 
 void RiffFile::seekFile(qint64 offset)
 {
-    if (!m_file.seek(offset))
+    if (!m_io->seek(offset))
         fail(RiffError::Kind::Io,
-             QStringLiteral("seek to %1 failed: %2").arg(offset).arg(m_file.errorString()));
+             QStringLiteral("seek to %1 failed: %2").arg(offset).arg(m_io->errorString()));
 }
 
 const Chunk &RiffFile::current() const
@@ -99,9 +109,11 @@ const Chunk &RiffFile::current() const
 
 qint64 RiffFile::pos() const
 {
+    if (!m_io)
+        return 0; // closed
     if (m_stack.empty())
-        return m_file.pos();
-    return m_file.pos() - m_stack.back().chunk.dataOffset;
+        return m_io->pos();
+    return m_io->pos() - m_stack.back().chunk.dataOffset;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -114,7 +126,7 @@ Chunk RiffFile::readHeaderAt(qint64 offset, qint64 end)
              QStringLiteral("chunk header at %1 runs past the end (%2)").arg(offset).arg(end));
     seekFile(offset);
     char header[kHeaderSize];
-    if (m_file.read(header, kHeaderSize) != kHeaderSize)
+    if (m_io->read(header, kHeaderSize) != kHeaderSize)
         fail(RiffError::Kind::Io, QStringLiteral("cannot read the chunk header at %1").arg(offset));
     Chunk chunk;
     chunk.id = FourCC::fromBytes(header);
@@ -132,7 +144,7 @@ Chunk RiffFile::readHeaderAt(qint64 offset, qint64 end)
                                                .arg(chunk.id.toString())
                                                .arg(offset));
         char type[4];
-        if (m_file.read(type, 4) != 4)
+        if (m_io->read(type, 4) != 4)
             fail(RiffError::Kind::Io,
                  QStringLiteral("cannot read the form type at %1").arg(chunk.dataOffset));
         chunk.formType = FourCC::fromBytes(type);
@@ -143,16 +155,16 @@ Chunk RiffFile::readHeaderAt(qint64 offset, qint64 end)
 bool RiffFile::atEnd()
 {
     requireMode(Mode::Read, "atEnd");
-    return m_file.pos() + kHeaderSize > parentEnd();
+    return m_io->pos() + kHeaderSize > parentEnd();
 }
 
 Chunk RiffFile::descend()
 {
     requireMode(Mode::Read, "descend");
     const qint64 end = parentEnd();
-    if (m_file.pos() + kHeaderSize > end)
-        fail(RiffError::Kind::NotFound, QStringLiteral("no chunk left at %1").arg(m_file.pos()));
-    const Chunk chunk = readHeaderAt(m_file.pos(), end);
+    if (m_io->pos() + kHeaderSize > end)
+        fail(RiffError::Kind::NotFound, QStringLiteral("no chunk left at %1").arg(m_io->pos()));
+    const Chunk chunk = readHeaderAt(m_io->pos(), end);
     m_stack.push_back({chunk, chunk.dataOffset + chunk.size});
     seekFile(chunk.dataOffset + (chunk.isForm() ? 4 : 0));
     return chunk;
@@ -162,7 +174,7 @@ Chunk RiffFile::descend(FourCC id)
 {
     requireMode(Mode::Read, "descend");
     const qint64 end = parentEnd();
-    qint64 at = m_file.pos();
+    qint64 at = m_io->pos();
     while (at + kHeaderSize <= end) {
         const Chunk chunk = readHeaderAt(at, end);
         if (chunk.id == id) {
@@ -180,7 +192,7 @@ Chunk RiffFile::descendForm(FourCC listId, FourCC formType)
 {
     requireMode(Mode::Read, "descend");
     const qint64 end = parentEnd();
-    qint64 at = m_file.pos();
+    qint64 at = m_io->pos();
     while (at + kHeaderSize <= end) {
         const Chunk chunk = readHeaderAt(at, end);
         if (chunk.id == listId && chunk.isForm() && chunk.formType == formType) {
@@ -200,13 +212,13 @@ qint64 RiffFile::read(char *buffer, qint64 max)
     requireMode(Mode::Read, "read");
     if (m_stack.empty())
         fail(RiffError::Kind::Usage, QStringLiteral("read outside a chunk"));
-    const qint64 left = m_stack.back().end - m_file.pos();
+    const qint64 left = m_stack.back().end - m_io->pos();
     const qint64 n = std::min(std::max<qint64>(max, 0), std::max<qint64>(left, 0));
     if (n == 0)
         return 0;
-    const qint64 got = m_file.read(buffer, n);
+    const qint64 got = m_io->read(buffer, n);
     if (got != n)
-        fail(RiffError::Kind::Io, QStringLiteral("read of %1 bytes at %2 failed").arg(n).arg(m_file.pos()));
+        fail(RiffError::Kind::Io, QStringLiteral("read of %1 bytes at %2 failed").arg(n).arg(m_io->pos()));
     return got;
 }
 
@@ -215,7 +227,7 @@ QByteArray RiffFile::readAll()
     requireMode(Mode::Read, "read");
     if (m_stack.empty())
         fail(RiffError::Kind::Usage, QStringLiteral("read outside a chunk"));
-    const qint64 left = std::max<qint64>(m_stack.back().end - m_file.pos(), 0);
+    const qint64 left = std::max<qint64>(m_stack.back().end - m_io->pos(), 0);
     QByteArray bytes(static_cast<qsizetype>(left), Qt::Uninitialized);
     if (left > 0)
         read(bytes.data(), left);
@@ -229,10 +241,10 @@ void RiffFile::writeRaw(const char *data, qint64 size)
 {
     if (size <= 0)
         return;
-    if (m_file.write(data, size) != size)
-        fail(RiffError::Kind::Io, QStringLiteral("write failed: %1").arg(m_file.errorString()));
+    if (m_io->write(data, size) != size)
+        fail(RiffError::Kind::Io, QStringLiteral("write failed: %1").arg(m_io->errorString()));
     if (!m_stack.empty())
-        m_stack.back().end = std::max(m_stack.back().end, m_file.pos());
+        m_stack.back().end = std::max(m_stack.back().end, m_io->pos());
 }
 
 Chunk RiffFile::createChunk(FourCC id)
@@ -240,7 +252,7 @@ Chunk RiffFile::createChunk(FourCC id)
     requireMode(Mode::Write, "createChunk");
     Chunk chunk;
     chunk.id = id;
-    chunk.dataOffset = m_file.pos() + kHeaderSize;
+    chunk.dataOffset = m_io->pos() + kHeaderSize;
     char header[kHeaderSize];
     std::memcpy(header, id.c.data(), 4);
     qToLittleEndian<quint32>(0, header + 4);
@@ -264,7 +276,7 @@ void RiffFile::write(const char *data, qint64 size)
     if (m_stack.empty())
         fail(RiffError::Kind::Usage, QStringLiteral("write outside a chunk"));
     const Open &o = m_stack.back();
-    if (m_file.pos() - o.chunk.dataOffset + size > kMaxChunkSize)
+    if (m_io->pos() - o.chunk.dataOffset + size > kMaxChunkSize)
         fail(RiffError::Kind::Usage,
              QStringLiteral("chunk \"%1\" would exceed 4 GiB").arg(o.chunk.id.toString()));
     writeRaw(data, size);
@@ -280,9 +292,9 @@ void RiffFile::ascendWrite()
     char sizeBytes[4];
     qToLittleEndian<quint32>(static_cast<quint32>(size), sizeBytes);
     seekFile(o.chunk.dataOffset - 4);
-    if (m_file.write(sizeBytes, 4) != 4)
+    if (m_io->write(sizeBytes, 4) != 4)
         fail(RiffError::Kind::Io,
-             QStringLiteral("write of the chunk size failed: %1").arg(m_file.errorString()));
+             QStringLiteral("write of the chunk size failed: %1").arg(m_io->errorString()));
     seekFile(o.end);
     m_stack.pop_back();
     if (size & 1) {
@@ -302,7 +314,7 @@ void RiffFile::ascendWrite()
 
 void RiffFile::ascend()
 {
-    if (!m_file.isOpen())
+    if (!isOpen())
         fail(RiffError::Kind::Usage, QStringLiteral("ascend on a closed file"));
     if (m_stack.empty())
         fail(RiffError::Kind::Usage, QStringLiteral("ascend with no chunk open"));
@@ -318,7 +330,7 @@ void RiffFile::ascend()
 
 void RiffFile::seek(qint64 offsetInChunk)
 {
-    if (!m_file.isOpen())
+    if (!isOpen())
         fail(RiffError::Kind::Usage, QStringLiteral("seek on a closed file"));
     if (m_stack.empty())
         fail(RiffError::Kind::Usage, QStringLiteral("seek outside a chunk"));
@@ -334,22 +346,30 @@ void RiffFile::seek(qint64 offsetInChunk)
 
 void RiffFile::close()
 {
-    if (!m_file.isOpen())
+    if (!isOpen())
         return;
     if (m_mode == Mode::Write) {
         try {
             while (!m_stack.empty())
                 ascendWrite();
-            if (!m_file.flush())
-                fail(RiffError::Kind::Io, QStringLiteral("flush failed: %1").arg(m_file.errorString()));
+            if (!m_ownedFile->flush())
+                fail(RiffError::Kind::Io, QStringLiteral("flush failed: %1").arg(m_ownedFile->errorString()));
         } catch (...) {
             m_stack.clear();
-            m_file.close();
+            release();
             throw;
         }
     }
     m_stack.clear();
-    m_file.close();
+    release();
+}
+
+void RiffFile::release()
+{
+    // A device the caller owns stays open: it is theirs to close.
+    if (m_ownedFile)
+        m_ownedFile->close();
+    m_io = nullptr;
 }
 
 } // namespace tollvane

@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QIODevice>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -83,6 +85,9 @@ public:
 
     // Read: opens an existing file. Write: creates or truncates. Failure raises Kind::Open.
     RiffFile(const QString &path, Mode mode);
+    // Reads from a device the caller owns, open for reading and seekable (bytes in
+    // memory, say); `name` stands for the path in error messages.
+    explicit RiffFile(QIODevice &device, const QString &name = QStringLiteral("(memory)"));
     // Closes; in write mode the sizes are fixed, but errors are lost: call close().
     ~RiffFile();
     RiffFile(const RiffFile &) = delete;
@@ -148,7 +153,11 @@ private:
 
     QString m_path;
     Mode m_mode;
-    QFile m_file;
+    bool isOpen() const { return m_io != nullptr && m_io->isOpen(); }
+    void release();
+
+    std::unique_ptr<QFile> m_ownedFile; // when opened by path
+    QIODevice *m_io = nullptr;          // what is read and written; null once closed
     qint64 m_fileSize = 0;
     std::vector<Open> m_stack;
 };

@@ -1,5 +1,6 @@
 #include "platform/Riff.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -213,16 +214,29 @@ class RiffBadInput : public RiffTest, public ::testing::WithParamInterface<BadCa
 TEST_P(RiffBadInput, RaisesInsteadOfReadingPastTheEnd)
 {
     const QString p = put(GetParam().bytes);
+    const auto readWave = [](RiffFile &f) {
+        f.descendForm(riff::kRiff, FourCC("WAVE"));
+        f.descend(FourCC("fmt "));
+        f.readAll();
+        f.ascend();
+        f.descend(FourCC("data"));
+        f.readAll();
+    };
     EXPECT_EQ(kindOf([&] {
                   RiffFile f(p, RiffFile::Mode::Read);
-                  f.descendForm(riff::kRiff, FourCC("WAVE"));
-                  f.descend(FourCC("fmt "));
-                  f.readAll();
-                  f.ascend();
-                  f.descend(FourCC("data"));
-                  f.readAll();
+                  readWave(f);
               }),
               GetParam().kind);
+    // The same bytes in memory read the same way, and the device stays its owner's.
+    QByteArray bytes = GetParam().bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kindOf([&] {
+                  RiffFile f(buffer);
+                  readWave(f);
+              }),
+              GetParam().kind);
+    EXPECT_TRUE(buffer.isOpen());
 }
 
 const QByteArray kGood =
