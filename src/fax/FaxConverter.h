@@ -2,6 +2,7 @@
 
 #include "fax/FaxFormat.h"
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 
@@ -59,9 +60,15 @@ public:
     virtual qint64 bytesToDo() const { return 0; }
 };
 
+// What ConvertDocument reads: a text file drawn with EnhFont (FaxTextInput.h).
+enum InputDocumentType { idNone, idTextEx };
+
 class FaxConverter {
 public:
     ConverterSettings settings;
+    enum InputDocumentType InputDocumentType = idNone;
+    QFont EnhFont{QStringLiteral("MS Sans Serif"), 8}; // the text input's font
+    QString OutFileName;
     ConverterStatusCallback OnStatus;
     // Services the message queue for coYield; by default the Qt event loop once.
     std::function<void()> yield;
@@ -73,8 +80,18 @@ public:
     // serviced after every 8 pixels an image of colours is reduced.
     void ConvertImage(const QImage &image, const QString &outFileName);
 
+    // The document ConvertDocument reads. Setting it also names the output after it:
+    // the same name with the extension ".APF".
+    void SetDocumentFile(const QString &path);
+    const QString &DocumentFile() const { return m_documentFile; }
+    // Converts DocumentFile into OutFileName with the input InputDocumentType names.
+    // Throws FaxError.
+    void ConvertDocument();
+
 private:
     void report(ConverterStatus &status);
+
+    QString m_documentFile;
 };
 
 } // namespace tollvane::fax

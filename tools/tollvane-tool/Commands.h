@@ -14,5 +14,6 @@ int faxEncode(const QStringList &args); // fax-encode [options] OUT.fax PAGE.pbm
 int faxToTiff(const QStringList &args); // fax-to-tiff FILE.fax OUT.tif
 int tiffToFax(const QStringList &args); // tiff-to-fax IN.tif OUT.fax
 int fcpToFax(const QStringList &args);  // fcp-to-fax DESIGN.fcp OUT.fax
+int textToFax(const QStringList &args); // text-to-fax [options] IN.txt OUT.fax
 
 } // namespace tollvane::tool

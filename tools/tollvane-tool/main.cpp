@@ -24,12 +24,14 @@ const Command kCommands[] = {
     {"fax-to-tiff", tollvane::tool::faxToTiff, "fax-to-tiff FILE.fax OUT.tif"},
     {"tiff-to-fax", tollvane::tool::tiffToFax, "tiff-to-fax IN.tif OUT.fax"},
     {"fcp-to-fax", tollvane::tool::fcpToFax, "fcp-to-fax DESIGN.fcp OUT.fax"},
+    {"text-to-fax", tollvane::tool::textToFax,
+     "text-to-fax [--margin N] [--top N] [--lines N] [--font FAMILY] [--size PT] IN.txt OUT.fax"},
 };
 
 // Commands that draw text need fonts, and so a GUI application, though no window.
 bool drawsText(int argc, char **argv)
 {
-    return argc > 1 && std::strcmp(argv[1], "fcp-to-fax") == 0;
+    return argc > 1 && (std::strcmp(argv[1], "fcp-to-fax") == 0 || std::strcmp(argv[1], "text-to-fax") == 0);
 }
 
 int usage()

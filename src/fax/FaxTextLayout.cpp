@@ -1,0 +1,246 @@
+#include "fax/FaxTextLayout.h"
+
+#include "fax/FaxError.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QImage>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace tollvane::fax {
+
+namespace {
+// Text is decoded and laid out a slice at a time, so a huge file never becomes one huge
+// document; paragraphs are laid out independently, so the lines are the same.
+constexpr qsizetype kDecodeSlice = 256 * 1024;
+constexpr qsizetype kLayoutChunk = 64 * 1024; // characters per document
+constexpr int kDotsPerMeter96Dpi = 3780;
+constexpr qsizetype kLongestParagraph = 1024 * 1024;
+
+bool hasUtf8Bom(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF");
+}
+} // namespace
+
+bool isValidUtf8(const char *data, qsizetype size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *end = p + size;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        int n;
+        unsigned lowest;
+        if (b >= 0xC2 && b <= 0xDF) {
+            n = 1;
+            lowest = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 2;
+            lowest = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 3;
+            lowest = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p <= n)
+            return false;
+        unsigned cp = b & (0x3F >> n);
+        for (int i = 1; i <= n; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+TextFileEncoding detectTextFileEncoding(const QByteArray &bytes)
+{
+    if (hasUtf8Bom(bytes) || isValidUtf8(bytes.constData(), bytes.size()))
+        return TextFileEncoding::Utf8;
+    return TextFileEncoding::Gbk;
+}
+
+TextLayoutBuffer::TextLayoutBuffer() : font(QStringLiteral("宋体"))
+{
+    font.setPixelSize(12);
+    SetText(QStringLiteral("RichEdit1"));
+}
+
+void TextLayoutBuffer::SetText(const QString &text)
+{
+    m_bytes = text.toUtf8();
+    m_encoding = TextFileEncoding::Utf8;
+}
+
+void TextLayoutBuffer::LoadFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throwFileError(path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throwFileError(path, file.errorString());
+    m_encoding = detectTextFileEncoding(bytes);
+    m_bytes = std::move(bytes);
+}
+
+namespace {
+// Paragraphs out of decoded slices; a CR at a slice's end waits for the next slice,
+// which may open with its LF.
+class ParagraphSplitter {
+public:
+    // Appends text; complete paragraphs go to `out`.
+    void add(QStringView text, QStringList &out)
+    {
+        m_rest.append(text);
+        qsizetype start = 0;
+        const qsizetype n = m_rest.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = m_rest.at(i);
+            if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+                continue;
+            if (c == QLatin1Char('\r') && i + 1 == n)
+                break; // its LF may come with the next slice
+            out.append(m_rest.mid(start, i - start));
+            if (c == QLatin1Char('\r') && m_rest.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+        m_rest.remove(0, start);
+        // A text without line ends (a binary file, say) must not become one paragraph of
+        // the whole file: it is laid out in pieces of a million characters, which only
+        // moves the breaks where the pieces meet.
+        if (m_rest.size() >= kLongestParagraph) {
+            out.append(m_rest);
+            m_rest.clear();
+        }
+    }
+    // The end of the text: a last paragraph without a line end, or a lone CR's.
+    void finish(QStringList &out)
+    {
+        if (m_rest.isEmpty())
+            return;
+        if (m_rest.endsWith(QLatin1Char('\r')))
+            m_rest.chop(1);
+        out.append(m_rest);
+        m_rest.clear();
+    }
+    qsizetype pending() const { return m_rest.size(); }
+
+private:
+    QString m_rest;
+};
+
+class LineWriter {
+public:
+    LineWriter(const QString &path, const QFont &font, int width, const std::function<void()> &beforeLine)
+        : m_file(path), m_beforeLine(beforeLine), m_device(1, 1, QImage::Format_Mono)
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throwFileError(path, m_file.errorString());
+        // Fonts sized in points take the same pixel sizes on every machine.
+        m_device.setDotsPerMeterX(kDotsPerMeter96Dpi);
+        m_device.setDotsPerMeterY(kDotsPerMeter96Dpi);
+        m_document.documentLayout()->setPaintDevice(&m_device);
+        m_document.setDocumentMargin(0);
+        m_document.setDefaultFont(font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_document.setDefaultTextOption(option);
+        m_document.setTextWidth(width);
+        m_document.setUndoRedoEnabled(false);
+    }
+
+    void layOut(QStringList &paragraphs)
+    {
+        if (paragraphs.isEmpty())
+            return;
+        for (QString &p : paragraphs)
+            p.remove(QChar(0));
+        m_document.setPlainText(paragraphs.join(QLatin1Char('\n')));
+        paragraphs.clear();
+        QAbstractTextDocumentLayout *layout = m_document.documentLayout();
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+            layout->blockBoundingRect(block); // lays the block out
+            const QTextLayout *lines = block.layout();
+            const QString text = block.text();
+            const int count = std::max(1, lines->lineCount());
+            for (int i = 0; i < count; ++i) {
+                QStringView line;
+                if (i < lines->lineCount()) {
+                    const QTextLine l = lines->lineAt(i);
+                    line = QStringView(text).mid(l.textStart(), l.textLength());
+                }
+                writeLine(line);
+            }
+        }
+    }
+
+    qint64 finish()
+    {
+        if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
+            throwFileError(m_file.fileName(), m_file.errorString());
+        m_file.close();
+        return m_lines;
+    }
+
+private:
+    void writeLine(QStringView line)
+    {
+        if (m_beforeLine)
+            m_beforeLine();
+        QByteArray bytes = m_encoder.encode(line);
+        bytes.append("\r\n");
+        if (m_file.write(bytes) != bytes.size())
+            throwFileError(m_file.fileName(), m_file.errorString());
+        ++m_lines;
+    }
+
+    QFile m_file;
+    const std::function<void()> &m_beforeLine;
+    QImage m_device;
+    QTextDocument m_document;
+    QStringEncoder m_encoder{"GB18030", QStringEncoder::Flag::Stateless};
+    qint64 m_lines = 0;
+};
+} // namespace
+
+qint64 TextLayoutBuffer::WriteLines(const QString &path, const std::function<void()> &beforeLine) const
+{
+    LineWriter writer(path, font, width, beforeLine);
+    QStringDecoder decoder = m_encoding == TextFileEncoding::Utf8 ? QStringDecoder(QStringDecoder::Utf8)
+                                                                  : QStringDecoder("GB18030");
+    ParagraphSplitter splitter;
+    QStringList paragraphs;
+    qsizetype chunkChars = 0;
+    for (qsizetype at = 0; at < m_bytes.size(); at += kDecodeSlice) {
+        const QString text = decoder.decode(
+            QByteArrayView(m_bytes.constData() + at, std::min(kDecodeSlice, m_bytes.size() - at)));
+        const qsizetype before = paragraphs.size();
+        splitter.add(text, paragraphs);
+        for (qsizetype i = before; i < paragraphs.size(); ++i)
+            chunkChars += paragraphs[i].size();
+        if (chunkChars >= kLayoutChunk) {
+            writer.layOut(paragraphs);
+            chunkChars = 0;
+        }
+    }
+    splitter.finish(paragraphs);
+    writer.layOut(paragraphs);
+    return writer.finish();
+}
+
+} // namespace tollvane::fax
