@@ -1,0 +1,115 @@
+// efax, a fax program nobody here wrote, against the whole program in real time: efax
+// drives tollvane-phone's class 1 modem on a pseudo-terminal, whose line is a far end
+// of the program's simulated exchange. Skipped when efax is not installed.
+#include "e2e/ConsoleProgram.h"
+#include "fax/engine/FaxLoopback.h" // tests/fax: pages to send and to compare
+
+#include <QStandardPaths>
+#include <QTest>
+
+namespace tollvane::e2e {
+namespace {
+
+using fax::test::PageSpec;
+using fax::test::Raster;
+
+// A page as a TIFF made by efix (efax's converter) from a PBM of its pixels.
+bool efixPage(const PageSpec &page, const QString &tiff)
+{
+    const QString pbm = tiff + QStringLiteral(".pbm");
+    QFile f(pbm);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QStringLiteral("P4\n%1 %2\n").arg(page.width).arg(page.lines.size()).toLatin1());
+    for (const Raster &row : page.lines)
+        f.write(reinterpret_cast<const char *>(row.data()), qsizetype(row.size()));
+    f.close();
+    const QString resolution = page.fine ? QStringLiteral("204x196") : QStringLiteral("204x98");
+    QProcess efix;
+    efix.setStandardOutputFile(tiff);
+    efix.start(QStringLiteral("efix"),
+               {QStringLiteral("-i"), QStringLiteral("pbm"), QStringLiteral("-o"), QStringLiteral("tiffg3"),
+                QStringLiteral("-R"), resolution, QStringLiteral("-r"), resolution, pbm});
+    return efix.waitForFinished(10000) && efix.exitCode() == 0;
+}
+
+// efax puts its header line above and over the top of every page it sends, where our
+// test pages are blank: the rows below must arrive exactly. -1: the page does not fit.
+int differingRowsBelowHeader(const std::vector<Raster> &got, const std::vector<Raster> &sent)
+{
+    constexpr std::size_t kBlankTopRows = 40;
+    if (got.size() < sent.size() || got.size() > sent.size() + 60)
+        return -1;
+    const std::size_t header = got.size() - sent.size();
+    int differing = 0;
+    for (std::size_t y = kBlankTopRows; y < sent.size(); ++y)
+        differing += got[header + y] != sent[y];
+    return differing;
+}
+
+class EfaxEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("efax")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("efix")).isEmpty())
+            GTEST_SKIP() << "efax is not installed (Debian package efax)";
+        program.writeSettings(2);
+        program.start();
+        modem = std::make_unique<Phone>(program);
+    }
+    void startModem()
+    {
+        modem->start({QStringLiteral("modem"), QStringLiteral("--pty"), program.path("ttyFAX")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return modem->output().contains("modem-ready"); }, 5000));
+    }
+    void startEfax(const QStringList &args)
+    {
+        efax.setProcessChannelMode(QProcess::MergedChannels);
+        efax.setWorkingDirectory(program.home());
+        efax.start(QStringLiteral("efax"),
+                   QStringList{QStringLiteral("-d"), program.path("ttyFAX"), QStringLiteral("-x"),
+                               program.path("LCK..ttyFAX"), QStringLiteral("-v"), QStringLiteral("ewi")} +
+                       args);
+        ASSERT_TRUE(efax.waitForStarted(5000));
+    }
+    void TearDown() override
+    {
+        if (efax.state() != QProcess::NotRunning) {
+            efax.kill();
+            efax.waitForFinished(3000);
+        }
+    }
+
+    Program program;
+    std::unique_ptr<Phone> modem;
+    QProcess efax;
+};
+
+TEST_F(EfaxEndToEnd, EfaxCallsThroughThePtyModemAndTheFaxLandsInFaxsAsSent)
+{
+    const std::vector<PageSpec> pages = {fax::test::textPage(91, 200, fax::kStandardWidth, false, 0.3),
+                                         fax::test::textPage(92, 240, fax::kStandardWidth, true, 0.3)};
+    ASSERT_TRUE(efixPage(pages[0], program.path("page1.tif")));
+    ASSERT_TRUE(efixPage(pages[1], program.path("page2.tif")));
+    startModem();
+    // The call reaches the program as a voice call; the greeting plays, the calling
+    // tone switches it to fax reception.
+    startEfax({QStringLiteral("-l"), QStringLiteral("5550100"), QStringLiteral("-t"),
+               QStringLiteral("5551234"), program.path("page1.tif"), program.path("page2.tif")});
+    ASSERT_TRUE(efax.waitForFinished(58000)) << efax.readAll().constData();
+    const QByteArray log = efax.readAll();
+    EXPECT_EQ(efax.exitCode(), 0) << log.constData() << modem->output().constData();
+    const QStringList faxes = QDir(program.path("FAXs")).entryList({QStringLiteral("*.FAX")}, QDir::Files);
+    ASSERT_EQ(faxes.size(), 1) << log.constData();
+    const auto got = fax::test::readPages(program.path("FAXs/" + faxes[0]));
+    ASSERT_EQ(got.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(got[i].header.fine(), pages[i].fine);
+        EXPECT_EQ(differingRowsBelowHeader(got[i].lines, pages[i].lines), 0) << "page " << i + 1;
+    }
+    EXPECT_TRUE(program.waitRearmed(15000));
+}
+
+} // namespace
+} // namespace tollvane::e2e
