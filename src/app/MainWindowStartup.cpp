@@ -84,13 +84,14 @@ void Tmainfrm::showEvent(QShowEvent *event)
 
 void Tmainfrm::FormShow()
 {
+    // First: the lines' registration is shown also when the chosen line cannot be used.
+    m_lineState->watch(&line::TelephonyService::instance());
     InVoiceMenu = true;
     GreetingPlays = 0;
     // Resolves and checks the chosen line; a line without voice stops here.
     ApdTapiDevice1->SetEnableVoice(true);
     ApdTapiDevice1->InterruptPlayback = true;
     VoiceEnabled = ApdTapiDevice1->EnableVoice();
-    m_lineState->watch(&line::TelephonyService::instance());
     ApdTapiDevice1->AutoAnswer();
 }
 
