@@ -112,18 +112,30 @@ TEST_F(SipRegister, StoppingTheLineWithdrawsTheBinding)
     EXPECT_EQ(sipp.finish(10000), 0) << sipp.output().toStdString();
 }
 
-TEST_F(SipRegister, BehindANatTheAddressTheRegistrarSawIsRegisteredWithAShorterLifetime)
+TEST_F(SipRegister, BehindANatTheAddressTheRegistrarSawIsRegisteredWithAShorterLifetimeAndCallsNameIt)
 {
     Sipp sipp;
     sipp.start(QStringLiteral("uas_register_nat.xml"), {});
+    Sipp far; // where dialled numbers go; it checks our INVITE's Contact, then is busy
+    far.start(QStringLiteral("uas_nat_contact.xml"), {});
     SipLineConfig config;
     config.user = QStringLiteral("alice");
     config.registrar = QStringLiteral("sip:127.0.0.1:%1").arg(sipp.port());
+    config.domain = QStringLiteral("127.0.0.1:%1").arg(far.port());
     startLine(config);
     ASSERT_TRUE(waitCondition(LineCondition::Registered)) << sipp.output().toStdString();
     EXPECT_EQ(provider->stats().registerRequests, 2);
     // sipp checked the second REGISTER: the seen address for 120 s, the private one withdrawn.
     EXPECT_EQ(sipp.finish(10000), 0) << sipp.output().toStdString();
+
+    CallParams params;
+    params.bearerMode = BearerMode::Passthrough;
+    const LineResult request = service->makeCall(line, &call, QStringLiteral("555"), 0, &params);
+    ASSERT_GT(request, 0);
+    ASSERT_TRUE(waitReply(request));
+    ASSERT_GE(waitCallState(CallStateBit::Busy), 0) << far.output().toStdString();
+    EXPECT_EQ(far.finish(), 0) << far.output().toStdString();
+    EXPECT_EQ(service->deallocateCall(call), 0);
 }
 
 TEST_F(SipRegister, ARegistrationLapsingDuringACallLeavesTheCallUp)

@@ -164,6 +164,20 @@ bool SipEngine::resolveStun()
     return ok;
 }
 
+QByteArray SipEngine::contactUser() const
+{
+    // Behind a NAT a call's Contact names the address the registrar saw, as the
+    // registration does, so the far end's requests in the call find their way back
+    // (libre takes a whole URI in place of the user part).
+    if (!m_registration || !m_registration->behindNat())
+        return m_config.user.toUtf8();
+    char uri[256] = "";
+    re_snprintf(uri, sizeof uri, "sip:%s@%J%s", m_config.user.toUtf8().constData(),
+                &m_registration->contactAddress(),
+                m_config.transport == Transport::Tcp ? ";transport=tcp" : "");
+    return QByteArray(uri);
+}
+
 QString SipEngine::uriFor(const QString &user, const QString &host) const
 {
     QString uri = QStringLiteral("sip:");
@@ -719,7 +733,7 @@ void SipEngine::incoming(const sip_msg *msg)
                 useMappedAddress(*it->second, mapped);
         });
     }
-    const QByteArray user = m_config.user.toUtf8();
+    const QByteArray user = contactUser();
     const int err = sipsess_accept(&c->sess, m_sock, msg, 180, "Ringing", user.constData(), "application/sdp",
                                    nullptr, authHandler, this, false, offerHandler, answerHandler,
                                    establishedHandler, infoHandler, nullptr, closeHandler, c, nullptr);
@@ -853,7 +867,7 @@ void SipEngine::sendInvite(Call &call)
         const QByteArray to = uriFor(call.dialledUser, m_config.domain).toUtf8();
         const QByteArray from =
             (QStringLiteral("sip:") + m_config.user + QLatin1Char('@') + m_config.domain).toUtf8();
-        const QByteArray cuser = m_config.user.toUtf8();
+        const QByteArray cuser = contactUser();
         const char *route[] = {m_routeText.constData()};
         err = sipsess_connect(&call.sess, m_sock, to.constData(), nullptr, from.constData(),
                               cuser.constData(), m_routeText.isEmpty() ? nullptr : route,

@@ -116,6 +116,7 @@ private:
     void sendInvite(Call &call);
     void useMappedAddress(Call &call, const sa &mapped);
     bool resolveStun();
+    QByteArray contactUser() const;
     void answer(Call &call);
     void drop(Call &call);
     void release(ProviderCallId id);
