@@ -284,7 +284,11 @@ void Tmainfrm::Timer1Timer()
     m_returningToWaiting = true;
     // A call the line device closed by itself (OnTapiFail, a caller who hung up) is
     // over without Cancelled: waiting for a cancel would leave the line dead.
-    waitForever([d] { return d->Cancelled || !d->IsLineActive(); });
+    // A line already armed again with no call (the return ran once more, nested in the
+    // hang-up routine's pause) has nothing to wait for: waiting would never end.
+    waitForever([d] {
+        return d->Cancelled || !d->IsLineActive() || (d->WaitingForCall && d->CallState() == 0);
+    });
     waitForever([d] { return d->CallState() == 0; });
     CallMode = cmReleased;
     d->InterruptPlayback = true;
