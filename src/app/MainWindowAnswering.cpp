@@ -286,9 +286,8 @@ void Tmainfrm::Timer1Timer()
     // over without Cancelled: waiting for a cancel would leave the line dead.
     // A line already armed again with no call (the return ran once more, nested in the
     // hang-up routine's pause) has nothing to wait for: waiting would never end.
-    waitForever([d] {
-        return d->Cancelled || !d->IsLineActive() || (d->WaitingForCall && d->CallState() == 0);
-    });
+    waitForever(
+        [d] { return d->Cancelled || !d->IsLineActive() || (d->WaitingForCall && d->CallState() == 0); });
     waitForever([d] { return d->CallState() == 0; });
     CallMode = cmReleased;
     d->InterruptPlayback = true;

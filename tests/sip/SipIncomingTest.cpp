@@ -288,8 +288,9 @@ TEST_F(SipIncoming, JunkSprayedAtTheCallsRtpPortIsDroppedQuietlyAndTheCallerIsSt
 {
     SipLineConfig config;
     const std::uint16_t rtp = freeUdpPort();
+    // A few ports, in case another program holds one of them; the spray covers them all.
     config.rtpMin = rtp;
-    config.rtpMax = std::uint16_t(rtp + 1);
+    config.rtpMax = std::uint16_t(rtp + 9);
     startLine(config);
     Sipp sipp;
     std::vector<std::int16_t> said = tone(0, 1.0);
@@ -303,8 +304,10 @@ TEST_F(SipIncoming, JunkSprayedAtTheCallsRtpPortIsDroppedQuietlyAndTheCallerIsSt
     g_warnings = 0;
     const QtMessageHandler before = qInstallMessageHandler(countWarnings);
     for (int burst = 0; burst < 10; ++burst) {
-        spray(rtp, 3000);
-        spray(std::uint16_t(rtp + 1), 300); // RTCP beside it
+        for (std::uint16_t port = rtp; port <= rtp + 9; port += 2) {
+            spray(port, 600);
+            spray(std::uint16_t(port + 1), 60); // RTCP beside it
+        }
         pumpUntil([] { return false; }, 100);
     }
     ASSERT_GE(waitCallState(CallStateBit::Disconnected, 15000), 0) << sipp.output().toStdString();

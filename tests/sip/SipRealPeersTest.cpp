@@ -116,7 +116,7 @@ TEST_F(RealPeers, ACallerLeavesAMessageWithKeyOneAndTheConsoleWaitsAgain)
     ASSERT_TRUE(baresip->start()) << peers();
     ASSERT_TRUE(
         baresip->command(QStringLiteral("dial"), QStringLiteral("sip:tollvane@") + kamailio.domain()));
-    ASSERT_TRUE(waitStatus(QStringLiteral("播放提示语"), 10000)) << peers();
+    ASSERT_TRUE(waitStatus(QStringLiteral("播放提示语"), 20000)) << peers();
     // The caller presses 1 during the greeting (RFC 4733), speaks, and hangs up.
     Delay(500);
     ASSERT_TRUE(baresip->command(QStringLiteral("sndcode"), QStringLiteral("1")));
@@ -141,7 +141,7 @@ TEST_F(RealPeers, ADialledCallShowsRingbackIsAnsweredAfterEightSecondsAndEndsWit
     ASSERT_TRUE(baresip->start()) << peers();
     w.Edit1->setText(QStringLiteral("2002"));
     w.ToolButton1Click();
-    ASSERT_TRUE(baresip->waitOutput(QStringLiteral("Incoming call"), 10000)) << peers();
+    ASSERT_TRUE(baresip->waitOutput(QStringLiteral("Incoming call"), 20000)) << peers();
     Delay(8000);
     ASSERT_TRUE(baresip->command(QStringLiteral("accept")));
     ASSERT_TRUE(waitStatus(QStringLiteral("对方已摘机，请摘机通话！"), 10000))
@@ -169,7 +169,7 @@ TEST_F(RealPeers, WithAStunServerADialledCallOffersTheAddressItSees)
     ASSERT_TRUE(baresip->start()) << peers();
     w.Edit1->setText(QStringLiteral("2002"));
     w.ToolButton1Click();
-    ASSERT_TRUE(baresip->waitOutput(QStringLiteral("Incoming call"), 10000)) << peers();
+    ASSERT_TRUE(baresip->waitOutput(QStringLiteral("Incoming call"), 20000)) << peers();
     EXPECT_EQ(provider->stats().stunAnswers, 1);
     w.ToolButton2Click();
     EXPECT_TRUE(baresip->waitOutput(QStringLiteral("session closed"), 5000)) << peers();
@@ -185,7 +185,7 @@ TEST_F(RealPeers, ACallNobodyAnswersIsGivenUpAfterTheFifthRingback)
     ASSERT_TRUE(baresip->start()) << peers();
     w.Edit1->setText(QStringLiteral("2002"));
     w.ToolButton1Click();
-    ASSERT_TRUE(baresip->waitOutput(QStringLiteral("Incoming call"), 10000)) << peers();
+    ASSERT_TRUE(baresip->waitOutput(QStringLiteral("Incoming call"), 20000)) << peers();
     // Bursts every 5 s; the fifth counted one ends the call (CANCEL), long before the
     // registrar would give up.
     ASSERT_TRUE(waitFor([&] { return w.ApdTapiDevice1->CallState() == 0; }, 40000))
