@@ -3,6 +3,7 @@
 #include "line/DeviceRegistry.h"
 #include "line/TApdCustomTapiDevice.h"
 #include "line/port/SerialPorts.h"
+#include "line/service/DataLine.h"
 #include "platform/ApdException.h"
 
 namespace tollvane::line {
@@ -30,12 +31,21 @@ void TApdComPort::SetOpen(bool open)
         m_open = false;
         m_in.clear();
         m_out.clear();
+        // The channel ends with the port: whoever runs on it hears Closed.
+        if (std::shared_ptr<DataLine> channel = std::move(m_channel))
+            channel->close();
         return;
     }
     if (TapiCommHandle == kInvalidCommHandle)
         throw EAPDException(ecPortOpenFailed,
                             QStringLiteral("Unable to open port: no data channel on the call"));
-    if (TapiCommHandle == kNoCommHandle) {
+    if (TapiCommHandle != kNoCommHandle) {
+        std::shared_ptr<DataLine> channel = dataLine(TapiCommHandle);
+        if (!channel || channel->closed())
+            throw EAPDException(ecPortOpenFailed,
+                                QStringLiteral("Unable to open port: no data channel on the call"));
+        m_channel = std::move(channel);
+    } else {
         const QStringList ports = serialPortDevices();
         if (ComNumber < 1 || ComNumber > ports.size() || !canOpenSerialPort(ports.at(ComNumber - 1)))
             throw EAPDException(ecPortOpenFailed, QStringLiteral("Unable to open port COM%1").arg(ComNumber));

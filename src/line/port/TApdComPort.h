@@ -6,12 +6,17 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 // The serial port component beneath the line device and the fax engine. On a call the
 // line device hands it the call's data channel (the communications handle the telephony
 // service gives for "comm/datamodem"); opening the port then uses that handle instead of
-// opening a serial device by number.
+// opening a serial device by number, and the port carries that call's data channel
+// (DataLine: the call's audio, or the line itself after OpenPassthrough). Closing the
+// port ends the channel.
 namespace tollvane::line {
+
+class DataLine;
 
 enum TTapiMode { tmAuto, tmOn, tmOff };
 
@@ -49,9 +54,13 @@ public:
     int BufferResume = 0;
 
     bool Open() const { return m_open; }
-    // Opening fails (EAPDException ecPortOpenFailed) with an invalid handle, or without a
-    // handle when ComNumber names no serial device that can be opened.
+    // Opening fails (EAPDException ecPortOpenFailed) with an invalid handle or one that
+    // names no data channel, or without a handle when ComNumber names no serial device
+    // that can be opened.
     void SetOpen(bool open);
+    // The data channel of the call the port is open on; null when closed or opened on
+    // a serial device.
+    const std::shared_ptr<DataLine> &Channel() const { return m_channel; }
 
     void FlushInBuffer() { m_in.clear(); }
     void FlushOutBuffer() { m_out.clear(); }
@@ -64,6 +73,7 @@ public:
 
 private:
     bool m_open = false;
+    std::shared_ptr<DataLine> m_channel;
     QByteArray m_in;
     QByteArray m_out;
 };

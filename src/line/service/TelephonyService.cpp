@@ -1,8 +1,10 @@
 #include "line/service/TelephonyService.h"
 
 #include "line/service/AudioWake.h"
+#include "line/service/DataLine.h"
 #include "line/service/DialString.h"
 #include "line/service/LineAudioRegistry.h"
+#include "line/service/PassthroughLines.h"
 #include "line/service/ProviderRegistry.h"
 #include "platform/ErrorReport.h"
 #include "platform/Tick.h"
@@ -111,9 +113,12 @@ struct TelephonyService::Impl {
         CallStatus status;
         std::uint32_t digitModes = 0;
         int audioId = 0;
+        // Placed with the passthrough bearer: no provider call (id 0), the line held
+        // for the port (PassthroughLines).
+        bool passthrough = false;
     };
 
-    explicit Impl(TelephonyService *q) : q(q) {}
+    explicit Impl(TelephonyService *q) : q(q), passthrough(providers) {}
 
     TelephonyService *q;
     std::vector<std::unique_ptr<LineProvider>> providers;
@@ -128,6 +133,7 @@ struct TelephonyService::Impl {
     // a new initialize is refused with the re-initialisation error, as TAPI does.
     std::set<LineAppHandle> reinitPending;
     std::map<std::uint32_t, TelephonyService::LineConditionReport> conditions; // by device
+    PassthroughLines passthrough;
     LineAppHandle nextApp = 1;
     LineHandle nextLine = 1;
     CallHandle nextCall = 1;
@@ -223,9 +229,15 @@ struct TelephonyService::Impl {
             return;
         Call call = it->second;
         calls.erase(it);
-        byProvider.erase({call.provider, call.id});
-        if (call.audioId)
+        if (call.audioId) {
+            unregisterDataLine(call.audioId);
             unregisterLineAudio(call.audioId);
+        }
+        if (call.passthrough) {
+            passthrough.close(handle);
+            return;
+        }
+        byProvider.erase({call.provider, call.id});
         if (auto audio = providers[call.provider]->audio(call.id)) {
             audio->ended.store(true, std::memory_order_release);
             audio->wakeConsumer();
@@ -277,6 +289,8 @@ struct TelephonyService::Impl {
         const int device = deviceOf(provider, providerLine);
         if (device < 0 || byProvider.count({provider, id}))
             return;
+        if (passthrough.offered(provider, providerLine, id))
+            return; // the line is held for a port: the call is its data line's
         const LineHandle owner = ownerFor(static_cast<std::uint32_t>(device), info.mediaMode);
         if (!owner)
             return; // nobody may take it; the provider goes on ringing into the void
@@ -287,8 +301,10 @@ struct TelephonyService::Impl {
         deliverToLine(owner, LineMessageKind::CallState, handle, CallStateBit::Offering, 0, Privilege::Owner);
     }
 
-    void onRing(int provider, int providerLine, ProviderCallId, int ringCount)
+    void onRing(int provider, int providerLine, ProviderCallId id, int ringCount)
     {
+        if (passthrough.ring(provider, id))
+            return;
         const int device = deviceOf(provider, providerLine);
         if (device < 0)
             return;
@@ -299,6 +315,8 @@ struct TelephonyService::Impl {
 
     void onState(int provider, ProviderCallId id, std::uint32_t state, std::uint32_t mode)
     {
+        if (passthrough.state(provider, id, state, mode))
+            return;
         CallHandle handle = 0;
         Call *call = findProviderCall(provider, id, &handle);
         if (!call)
@@ -412,6 +430,10 @@ TelephonyService::TelephonyService(std::vector<std::unique_ptr<LineProvider>> pr
 
 TelephonyService::~TelephonyService()
 {
+    // Passthrough lines end their calls while the providers still run.
+    for (const auto &[h, call] : d->calls)
+        if (call.passthrough)
+            d->passthrough.close(h);
     // Providers stop first: after stop() no event can arrive for the sinks below.
     for (auto &provider : d->providers)
         provider->stop();
@@ -605,6 +627,29 @@ LineResult TelephonyService::makeCall(LineHandle line, CallHandle *call, const Q
     const int provider = d->devices[it->second.device].provider;
     const int providerLine = d->devices[it->second.device].line;
     *call = 0;
+    if (p.bearerMode == BearerMode::Passthrough)
+        return d->replyLater(line, [&]() -> LineResult {
+            // Connected at once, with no far end: the line is the port's now.
+            const CallHandle handle = d->nextCall++;
+            CallInfo info;
+            info.mediaMode = p.mediaMode;
+            info.bearerMode = p.bearerMode;
+            info.calledNumber = destAddress;
+            info.origin = 1;
+            Impl::Call held{line, provider, 0, info, {CallStateBit::Dialing, 0}};
+            held.passthrough = true;
+            d->calls.emplace(handle, held);
+            d->passthrough.open(handle, provider, providerLine);
+            d->post([d = d.get(), handle] {
+                Impl::Call *c = d->findCall(handle);
+                if (!c || c->status.callState != CallStateBit::Dialing)
+                    return;
+                c->status = {CallStateBit::Connected, 0};
+                d->deliverToLine(c->line, LineMessageKind::CallState, handle, CallStateBit::Connected, 0, 0);
+            });
+            *call = handle;
+            return 0;
+        });
     return d->replyLater(line, [&]() -> LineResult {
         const std::int64_t id = d->providers[provider]->makeCall(providerLine, destAddress, p);
         if (id <= 0)
@@ -657,6 +702,19 @@ LineResult TelephonyService::drop(CallHandle call)
         return ServiceError::InvalidCallHandle;
     if (c->status.callState == CallStateBit::Idle)
         return ServiceError::InvalidCallState;
+    if (c->passthrough)
+        return d->replyLater(c->line, [&]() -> LineResult {
+            // The port's call on the line goes with it; the line is free again.
+            d->passthrough.close(call);
+            d->post([d = d.get(), call] {
+                Impl::Call *now = d->findCall(call);
+                if (!now || now->status.callState == CallStateBit::Idle)
+                    return;
+                now->status = {CallStateBit::Idle, 0};
+                d->deliverToLine(now->line, LineMessageKind::CallState, call, CallStateBit::Idle, 0, 0);
+            });
+            return 0;
+        });
     const int provider = c->provider;
     const ProviderCallId id = c->id;
     return d->replyLater(c->line, [&] { return d->providers[provider]->drop(id); });
@@ -677,8 +735,9 @@ LineResult TelephonyService::setCallParams(CallHandle call, std::uint32_t bearer
         return ServiceError::InvalidCallParams;
     const int provider = c->provider;
     const ProviderCallId id = c->id;
+    const bool held = c->passthrough;
     return d->replyLater(c->line, [&]() -> LineResult {
-        const LineResult result = d->providers[provider]->setBearer(id, bearerMode);
+        const LineResult result = held ? 0 : d->providers[provider]->setBearer(id, bearerMode);
         if (result >= 0)
             if (Impl::Call *now = d->findCall(call))
                 now->info.bearerMode = bearerMode;
@@ -729,6 +788,21 @@ LineResult TelephonyService::getId(CallHandle call, const QString &deviceClass, 
                                         QStringLiteral("comm/datamodem")};
     if (!classes.contains(deviceClass, Qt::CaseInsensitive))
         return ServiceError::InvalidDeviceClass;
+    const bool data = deviceClass.compare(QStringLiteral("comm/datamodem"), Qt::CaseInsensitive) == 0;
+    if (c->passthrough) {
+        // No audio of its own: only the port may have it, as the line it holds.
+        if (!data)
+            return ServiceError::ResourceUnavail;
+        if (!c->audioId) {
+            std::shared_ptr<DataLine> line = d->passthrough.lineOf(call);
+            if (!line)
+                return ServiceError::ResourceUnavail;
+            c->audioId = registerLineAudio(nullptr); // an id that no wave device can open
+            registerDataLine(c->audioId, std::move(line));
+        }
+        *id = c->audioId;
+        return 0;
+    }
     // One id names the call's audio for the wave devices and for the data channel alike.
     if (!c->audioId) {
         std::shared_ptr<CallAudio> audio = d->providerOf(*c).audio(c->id);
@@ -737,6 +811,8 @@ LineResult TelephonyService::getId(CallHandle call, const QString &deviceClass, 
         audio->wake.store(&AudioWakeHub::post, std::memory_order_release);
         c->audioId = registerLineAudio(std::move(audio));
     }
+    if (data && !dataLine(c->audioId))
+        registerDataLine(c->audioId, std::make_shared<DataLine>(lineAudio(c->audioId)));
     *id = c->audioId;
     return 0;
 }
@@ -748,6 +824,8 @@ LineResult TelephonyService::monitorDigits(CallHandle call, std::uint32_t digitM
         return ServiceError::InvalidCallHandle;
     if (digitModes & ~(DigitMode::Pulse | DigitMode::Dtmf))
         return ServiceError::InvalidDigitMode;
+    if (c->passthrough)
+        return ServiceError::OperationUnavail;
     const LineResult result = d->providerOf(*c).monitorDigits(c->id, digitModes);
     if (result < 0)
         return result;

@@ -1,6 +1,7 @@
 // Calls through the line device against the scripted provider: answering, dialing,
 // redials, cancelling, digits, caller ID and the events and log codes they produce.
 #include "DeviceFixture.h"
+#include "line/service/DataLine.h"
 
 #include "platform/ApdException.h"
 #include "platform/ErrorReport.h"
@@ -764,8 +765,11 @@ TEST_F(DeviceTest, PassthroughCallIsQuiet)
     HookedDevice &d = makeDevice();
     d.OpenPassthrough();
     ASSERT_TRUE(waitFor([&] { return events.contains(QStringLiteral("connect")); }));
-    EXPECT_EQ(provider->lastRequest(Op::MakeCall)->params.bearerMode, BearerMode::Passthrough);
+    // The line itself is the port's: no call is placed until the port dials.
+    EXPECT_FALSE(provider->lastRequest(Op::MakeCall));
     EXPECT_TRUE(port->Open());
+    ASSERT_TRUE(port->Channel());
+    EXPECT_TRUE(port->Channel()->passthrough());
     EXPECT_TRUE(statusEvents.empty());
     EXPECT_TRUE(status->reports.empty());
 }

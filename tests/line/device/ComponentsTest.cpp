@@ -3,6 +3,7 @@
 #include "DeviceFixture.h"
 
 #include "line/port/SerialPorts.h"
+#include "line/service/DataLine.h"
 #include "platform/ApdException.h"
 
 #include <QDir>
@@ -256,9 +257,15 @@ TEST(ComPort, OpensWithTheCallsHandleAndRefusesWithoutOne)
     port.TapiCommHandle = kNoCommHandle;
     port.ComNumber = 0;
     EXPECT_THROW(port.SetOpen(true), EAPDException);
-    port.TapiCommHandle = 5;
+    // A handle that names no data channel (the call is gone) does not open it either.
+    constexpr int kHandle = 987654;
+    port.TapiCommHandle = kHandle;
+    EXPECT_THROW(port.SetOpen(true), EAPDException);
+    auto channel = std::make_shared<DataLine>(std::make_shared<CallAudio>());
+    registerDataLine(kHandle, channel);
     port.SetOpen(true);
     EXPECT_TRUE(port.Open());
+    EXPECT_EQ(port.Channel(), channel);
     port.ReceiveBlock("abc");
     port.PutBlock("de");
     EXPECT_EQ(port.InBuffUsed(), 3);
@@ -266,6 +273,15 @@ TEST(ComPort, OpensWithTheCallsHandleAndRefusesWithoutOne)
     port.FlushInBuffer();
     port.FlushOutBuffer();
     EXPECT_EQ(port.InBuffUsed() + port.OutBuffUsed(), 0);
+
+    // Closing the port ends its channel.
+    std::vector<DataLine::Event> heard;
+    QObject::connect(channel.get(), &DataLine::lineEvent, [&](DataLine::Event e) { heard.push_back(e); });
+    port.SetOpen(false);
+    EXPECT_TRUE(channel->closed());
+    EXPECT_EQ(heard, std::vector<DataLine::Event>{DataLine::Event::Closed});
+    EXPECT_EQ(port.Channel(), nullptr);
+    unregisterDataLine(kHandle);
 }
 
 } // namespace
