@@ -24,6 +24,9 @@ constexpr std::size_t kMaxStreamedSamples = 8 * kFrameSamples;
 // line on it for ever. Ten seconds lets the program hear the tone first (its analysis
 // needs three), and a line whose call has nothing listening is still freed.
 constexpr std::int64_t kLineDropAfterHangUpMs = 10000;
+// A data call (a fax dialled through the port) rings this long before the exchange
+// gives up with "no answer", as a modem's own wait for carrier would.
+constexpr std::int64_t kDataNoAnswerMs = 30000;
 // Our line's audio counts as sound above this level, with some hangover so that
 // speech and tone cadences do not flood the far end with reports.
 constexpr double kSoundDbm0 = -45.0;
@@ -128,6 +131,12 @@ struct Exchange::Call {
     std::int64_t setupEndsMs = 0; // our line hears the far side's tones from then on
     std::int64_t answerAtMs = -1;
     std::int64_t farHungUpMs = -1; // when the far end of a connected call hung up
+    // Placed with the passthrough bearer (a fax dialled through the port): unlike a
+    // voice call it is reported connected only when the far end answers, busy when
+    // busy, and ends with "no answer"; set by setBearer for a call switched to data.
+    bool dataCall = false;
+    bool dataMode = false;
+    bool answerReported = false;
     NetworkTone toneKind = NetworkTone::None;
     std::unique_ptr<ToneSource> tone;
     DtmfDetector farDigits;
@@ -243,6 +252,8 @@ std::int64_t Exchange::makeCall(int line, const QString &dialString, const CallP
     call->dialEndMs = m_nowMs + at;
     call->info.mediaMode = params.mediaMode;
     call->info.bearerMode = params.bearerMode;
+    call->dataCall = params.bearerMode == BearerMode::Passthrough;
+    call->dataMode = call->dataCall;
     call->info.calledNumber = call->dialled;
     call->info.origin = 1;
     const ProviderCallId id = call->id;
@@ -334,6 +345,7 @@ LineResult Exchange::setBearer(ProviderCallId id, std::uint32_t bearerMode)
     if (bearerMode != BearerMode::Voice && bearerMode != BearerMode::Passthrough)
         return ServiceError::InvalidBearerMode;
     call->info.bearerMode = bearerMode;
+    call->dataMode = bearerMode == BearerMode::Passthrough;
     return 0;
 }
 
@@ -523,6 +535,14 @@ bool Exchange::hangUp(FarEndId farEnd)
         detachFar(*call, true);
         call->far = Call::Far::HungUp;
         call->farHungUpMs = m_nowMs;
+        if (call->dataMode) {
+            // A modem in data mode loses the carrier at once and says so.
+            call->farHungUpMs = -1;
+            call->phase = Call::Phase::Ended;
+            endAudio(*call);
+            if (m_events)
+                m_events->callState(call->id, CallStateBit::Disconnected, DisconnectMode::Normal);
+        }
         return true;
     case Call::Phase::Ended:
         break;
@@ -676,8 +696,9 @@ void Exchange::connectOutgoing(Call &call)
     call.phase = Call::Phase::Connected;
     call.phaseStartMs = m_nowMs;
     // A voice modem cannot tell ringback from an answer: the call is connected as soon
-    // as the number is out, and the program listens for the rest.
-    if (m_events)
+    // as the number is out, and the program listens for the rest. A data call waits for
+    // the far end's answer (tickAudio) and hears busy as busy.
+    if (m_events && !call.dataCall)
         m_events->callState(call.id, CallStateBit::Connected, 0);
     if (call.dialled.isEmpty()) {
         call.far = Call::Far::Nobody;
@@ -704,6 +725,8 @@ void Exchange::connectOutgoing(Call &call)
     dialled.text = call.dialled;
     if (route->call != 0) {
         call.far = Call::Far::Busy; // that far end is in another call
+        if (call.dataCall && m_events)
+            m_events->callState(call.id, CallStateBit::Busy, 0);
         return;
     }
     route->call = call.id;
@@ -712,6 +735,8 @@ void Exchange::connectOutgoing(Call &call)
     switch (route->route.kind) {
     case RouteKind::Busy:
         call.far = Call::Far::Busy;
+        if (call.dataCall && m_events)
+            m_events->callState(call.id, CallStateBit::Busy, 0);
         break;
     case RouteKind::NoAnswer:
         call.far = Call::Far::Ringing;
@@ -743,12 +768,27 @@ void Exchange::tickAudio(Call &call)
             call.far = Call::Far::Through;
             far->through = true;
             emitFar(*far, {FarEvent::Kind::Answered});
+            if (call.dataCall && !call.answerReported) {
+                call.answerReported = true;
+                if (m_events)
+                    m_events->callState(call.id, CallStateBit::Connected, 0);
+            }
         } else if (!settingUp && elapsed >= call.ringbacks * kRingPeriodMs) {
             ++call.ringbacks;
             FarEvent e{FarEvent::Kind::Ringback};
             e.count = call.ringbacks;
             emitFar(*far, e);
         }
+    }
+
+    if (call.dataCall && !call.answerReported && call.phase == Call::Phase::Connected &&
+        call.far != Call::Far::Busy && m_nowMs - call.phaseStartMs >= kDataNoAnswerMs) {
+        detachFar(call, false);
+        call.phase = Call::Phase::Ended;
+        endAudio(call);
+        if (m_events)
+            m_events->callState(call.id, CallStateBit::Disconnected, DisconnectMode::NoAnswer);
+        return;
     }
 
     NetworkTone wanted = NetworkTone::None;

@@ -451,6 +451,70 @@ TEST(ExchangeOutgoing, FarEndHangingUpLeavesBusyTone)
     expectCadence(innerRuns(cadence(rig.heard, 450)), 350, 350, 6);
 }
 
+// A fax dialled through the port (passthrough bearer) gets the line's real result:
+// connected only at the answer, busy as busy, and "no answer" after 30 s of ringing;
+// its far end hanging up ends it at once.
+struct DataDialCase {
+    const char *name;
+    const char *number; // "" for a number nobody stands behind
+    RouteKind kind;
+    int rings;
+    std::uint32_t state; // the last state reported
+    std::uint32_t mode;
+    std::int64_t atMs; // when it was reported
+};
+
+TEST(ExchangeOutgoing, DataCallReportsTheRealCallResult)
+{
+    const DataDialCase cases[] = {
+        {"answered after two rings", "12345", RouteKind::AfterRings, 2, CallStateBit::Connected, 0,
+         1000 + 5000 + 1000 + 2000},
+        {"busy", "777", RouteKind::Busy, 0, CallStateBit::Busy, 0, 600},
+        {"no answer", "55", RouteKind::NoAnswer, 0, CallStateBit::Disconnected, DisconnectMode::NoAnswer,
+         400 + 30000},
+        {"nobody there", "", RouteKind::AfterRings, 0, CallStateBit::Disconnected, DisconnectMode::NoAnswer,
+         800 + 30000},
+    };
+    for (const DataDialCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.exchange.openLine(0, MediaMode::DataModem);
+        auto far = std::make_shared<RecordingFarEnd>();
+        const QString number = QString::fromLatin1(c.number);
+        if (!number.isEmpty())
+            rig.exchange.addRoute({number, c.kind, c.rings}, far, false);
+        CallParams params;
+        params.bearerMode = BearerMode::Passthrough;
+        params.mediaMode = MediaMode::G3Fax;
+        const auto call = ProviderCallId(
+            rig.exchange.makeCall(0, number.isEmpty() ? QStringLiteral("4242") : number, params));
+        ASSERT_GT(call, 0u);
+        rig.run(40000, call);
+        const auto states = rig.events.ofKind(LineEvent::Kind::State);
+        ASSERT_EQ(states.size(), 2u) << "dialing, then the one result";
+        EXPECT_EQ(states[0].value, CallStateBit::Dialing);
+        EXPECT_EQ(states[1].value, c.state);
+        EXPECT_EQ(states[1].mode, c.mode);
+        EXPECT_EQ(states[1].atMs, c.atMs);
+    }
+}
+
+TEST(ExchangeOutgoing, FarEndHangingUpADataCallDisconnectsAtOnce)
+{
+    Rig rig;
+    rig.exchange.openLine(0, MediaMode::DataModem);
+    auto far = std::make_shared<RecordingFarEnd>();
+    const FarEndId id = rig.exchange.addRoute({QStringLiteral("88"), RouteKind::AfterRings, 0}, far, false);
+    CallParams params;
+    params.bearerMode = BearerMode::Passthrough;
+    const auto call = ProviderCallId(rig.exchange.makeCall(0, QStringLiteral("88"), params));
+    rig.run(1000, call);
+    ASSERT_EQ(rig.events.states().back(), CallStateBit::Connected);
+    rig.exchange.hangUp(id);
+    EXPECT_EQ(rig.events.states().back(), CallStateBit::Disconnected);
+    EXPECT_TRUE(rig.exchange.audio(call)->ended.load());
+}
+
 TEST(ExchangeOutgoing, OutsideLinePrefixStillReachesTheNumber)
 {
     Rig rig;
