@@ -10,7 +10,7 @@ constexpr int kStationIdMax = 20;
 }
 
 TApdAbstractFax::TApdAbstractFax(line::TComponentOwner *owner)
-    : line::TApdComponent(owner), m_engine(std::make_unique<Engine>(this))
+    : line::TApdComponent(owner)
 {
 }
 

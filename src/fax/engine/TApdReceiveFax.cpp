@@ -9,6 +9,7 @@ namespace tollvane::fax {
 
 TApdReceiveFax::TApdReceiveFax(line::TComponentOwner *owner) : TApdAbstractFax(owner)
 {
+    m_engine = std::make_unique<Engine>(this, Engine::Role::Receive);
     InsertIntoOwner();
 }
 
@@ -19,7 +20,12 @@ TApdReceiveFax::~TApdReceiveFax()
 
 void TApdReceiveFax::StartReceive()
 {
-    m_engine->startReceive();
+    m_engine->startReceive([this] { return NextFaxFileName(); }, OneFax, [this] {
+        bool accept = true;
+        if (OnFaxAccept)
+            OnFaxAccept(this, accept);
+        return accept;
+    });
 }
 
 QString TApdReceiveFax::NextFaxFileName() const

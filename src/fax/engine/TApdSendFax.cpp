@@ -6,6 +6,7 @@ namespace tollvane::fax {
 
 TApdSendFax::TApdSendFax(line::TComponentOwner *owner) : TApdAbstractFax(owner)
 {
+    m_engine = std::make_unique<Engine>(this, Engine::Role::Send);
     InsertIntoOwner();
 }
 
@@ -36,7 +37,7 @@ long TApdSendFax::PageBytesTotal() const
 
 void TApdSendFax::StartSend()
 {
-    m_engine->startSend();
+    m_engine->startSend(FaxFile, PhoneNumber, DialAttempts, DialRetryWait * 1000);
 }
 
 } // namespace tollvane::fax

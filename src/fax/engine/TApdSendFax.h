@@ -24,6 +24,8 @@ public:
     // ---- properties
     QString PhoneNumber;
     int DialAttempts = 3;
+    // Seconds between dialling attempts after a busy number or no answer.
+    int DialRetryWait = 60;
     // A header line on each sent page; kept as a setting, no header is drawn.
     bool EnhTextEnabled = false;
 
