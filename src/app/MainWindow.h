@@ -41,6 +41,7 @@ enum TWaveMessage : int;
 
 namespace tollvane::app {
 
+class CallingToneWatch;
 class LineStateIndicator;
 
 // The other windows the main window opens. They are created once at start-up, in
@@ -204,6 +205,9 @@ public:
     // ---- Fax reception events ----
     void ApdReceiveFax1FaxLog(int LogCode);
     void ApdReceiveFax1FaxFinish(int ErrorCode); // OnFaxFinish and OnFaxError
+    void ApdReceiveFax1FaxPage(int Page);        // a page received completely
+    // A calling fax machine's tone was heard in the voice menu: as key "2".
+    void callingToneHeard();
 
     // ---- Timers of the call logic ----
     void Timer1Timer();
@@ -246,6 +250,7 @@ private:
     void outgoingWaveNotify(line::TWaveMessage Msg);
     void callerHungUp();
     void farEndHungUp(); // a dialled call disconnected by the far end
+    void watchForCallingTone();
     void showContactNumbers(const QString &name);
     void copyNumber(QTreeWidgetItem *row);
 
@@ -255,6 +260,7 @@ private:
     std::unique_ptr<line::TApdTapiDevice> m_device;
     // Shared only so that this header needs no complete type for its destruction.
     std::shared_ptr<fax::TApdReceiveFax> m_receiveFax;
+    std::unique_ptr<CallingToneWatch> m_callingTone;
     bool m_returningToWaiting = false; // Timer1Timer is waiting for the line
     // The contact list's last fill: a click that follows the selection change it came
     // from finds the same node and the same contact file, and reads nothing again.

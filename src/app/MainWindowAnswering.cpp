@@ -9,9 +9,13 @@
 // sees the state it expects.
 #include "app/MainWindow.h"
 
+#include "app/CallingToneWatch.h"
 #include "app/RecordingNames.h"
 #include "fax/engine/TApdReceiveFax.h"
+#include "line/port/TApdComPort.h"
+#include "line/service/LineAudioRegistry.h"
 #include "line/service/LineTypes.h"
+#include "line/service/TelephonyService.h"
 #include "line/service/SoundService.h"
 #include "line/voice/TApdTapiDevice.h"
 #include "platform/ErrorReport.h"
@@ -107,6 +111,44 @@ void Tmainfrm::ApdTapiDevice1TapiConnect()
         AwaitingMenuKey = true;
         GreetingPlays = 0;
     });
+    watchForCallingTone();
+}
+
+// ---- A calling fax machine in the voice menu ----
+
+void Tmainfrm::watchForCallingTone()
+{
+    if (!m_callingTone)
+        m_callingTone = std::make_unique<CallingToneWatch>();
+    m_callingTone->stop();
+    line::TApdTapiDevice *d = ApdTapiDevice1;
+    if (!VoiceEnabled || !d->EnableVoice() || !d->CurrentCall())
+        return;
+    std::int32_t id = 0;
+    if (d->Service().getId(d->CurrentCall(), QStringLiteral("wave/in"), &id) < 0)
+        return;
+    // Only while the menu waits for a key, and never once a recording or the fax
+    // engine reads the call's audio.
+    m_callingTone->start(
+        line::lineAudio(id),
+        [this, d] {
+            return VoiceEnabled && AwaitingMenuKey && InVoiceMenu && CallMode == cmAnswered &&
+                   d->IsConnected() && !ApdComPort1->Open() && d->WaveState != line::wsRecording &&
+                   d->WaveState != line::wsRecordingReady;
+        },
+        [this] { callingToneHeard(); });
+}
+
+void Tmainfrm::callingToneHeard()
+{
+    // As the line device hands over a digit: the greeting stops first.
+    line::TApdTapiDevice *d = ApdTapiDevice1;
+    if (d->WaveState == line::wsPlaying) {
+        if (!d->InterruptPlayback)
+            return;
+        ignoringErrors([d] { d->StopWaveFile(); });
+    }
+    ApdTapiDevice1TapiDTMF('2', 0);
 }
 
 // ---- Wave messages ----
@@ -338,6 +380,14 @@ void Tmainfrm::ApdReceiveFax1FaxFinish(int)
         ApdTapiDevice1->SetEnableVoice(true);
         Timer1->start();
     });
+}
+
+void Tmainfrm::ApdReceiveFax1FaxPage(int)
+{
+    // Timer4 bounds a reception that stalls, not a long one that makes progress: each
+    // page received completely gives the next one the whole time again.
+    if (Timer4->isActive())
+        Timer4->start();
 }
 
 void Tmainfrm::Timer4Timer()

@@ -31,6 +31,7 @@ void Tmainfrm::connectCallConsole()
     ApdReceiveFax1->OnFaxError = [this](fax::TApdAbstractFax *, int ErrorCode) {
         ApdReceiveFax1FaxFinish(ErrorCode);
     };
+    ApdReceiveFax1->OnFaxPage = [this](fax::TApdAbstractFax *, int Page) { ApdReceiveFax1FaxPage(Page); };
 
     line::TApdTapiDevice *d = ApdTapiDevice1;
     d->OnTapiStatus = [this](line::TApdCustomTapiDevice *, bool First, bool Last, int Device, int Message,

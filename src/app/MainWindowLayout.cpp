@@ -1,6 +1,7 @@
 // The main window's components, layout, toolbar and popup menu.
 #include "app/MainWindow.h"
 
+#include "app/CallingToneWatch.h"
 #include "app/LineStateIndicator.h"
 #include "app/ToolbarIcons.h"
 #include "contacts/ui/ContactListView.h"
@@ -71,6 +72,7 @@ Tmainfrm::Tmainfrm(QWidget *parent, const QString &settingsPath)
 
 Tmainfrm::~Tmainfrm()
 {
+    m_callingTone.reset();
     // The line device closes its line and leaves the service before its port goes.
     m_device.reset();
     m_comPort.reset();

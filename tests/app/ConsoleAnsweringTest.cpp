@@ -2,10 +2,18 @@
 // menu, messages and their names, song mode, and every way back to waiting.
 #include "app/ConsoleFixture.h"
 
+#include "fax/engine/TApdReceiveFax.h"
+#include "line/port/TApdComPort.h"
+
 #include "platform/Gbk.h"
 #include "records/CallLog.h"
 
+#include <QDate>
+#include <QFileInfo>
+#include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 
 using namespace tollvane;
 using tollvane::testing::busyTone;
@@ -303,11 +311,49 @@ TEST_F(AnsweringTest, CallThatStopsRingingBeforeTheAnswerStillRearmsTheLine)
     EXPECT_TRUE(w.cmdrec->isEnabled());
 }
 
-TEST_F(AnsweringTest, KeyTwoWithoutAFaxEngineShowsTheErrorAndStartsNoFaxTimer)
+TEST_F(AnsweringTest, KeyTwoSwitchesTheCallToDataModeAndReceivesIntoOneMonthDayFile)
 {
     app::Tmainfrm &w = startConsole();
     w.Timer3->setInterval(5000);
     const auto call = callIn();
+    ASSERT_TRUE(waitFor([&] { return w.ReplyWindowOpen; }));
+    line().sendDigits(call, QStringLiteral("2"));
+    ASSERT_TRUE(waitFor([&] { return !w.ApdReceiveFax1->FaxFile.isEmpty(); }));
+    EXPECT_TRUE(m_lines.errors.isEmpty()) << m_lines.errors.join('\n').toStdString();
+    EXPECT_TRUE(w.ApdComPort1->Open());
+    EXPECT_EQ(line().lastRequest(line::testing::ScriptedProvider::Op::SetBearer)->value,
+              line::BearerMode::Passthrough);
+    EXPECT_TRUE(w.ApdReceiveFax1->InProgress());
+    EXPECT_TRUE(w.Timer4->isActive());
+    EXPECT_FALSE(w.Timer3->isActive());
+    EXPECT_EQ(w.Edit2->text(), QStringLiteral("2"));
+    const QString name = QDate::currentDate().toString(QStringLiteral("MMdd")) + QStringLiteral("0001.FAX");
+    EXPECT_EQ(w.ApdReceiveFax1->FaxFile, QStringLiteral("FAXs/") + name);
+
+    // The port-open handler asks again: the reception neither restarts nor takes a
+    // second name.
+    settle(20);
+    w.ApdReceiveFax1->StartReceive();
+    EXPECT_EQ(w.ApdReceiveFax1->FaxFile, QStringLiteral("FAXs/") + name);
+
+    // The caller goes away before a page: the fax fails, nothing is stored, and the
+    // line is armed again.
+    line().hangUp(call);
+    ASSERT_TRUE(waitRearmed(15000));
+    EXPECT_FALSE(w.Timer4->isActive());
+    EXPECT_FALSE(w.ApdReceiveFax1->InProgress());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("FAXs/") + name));
+    EXPECT_TRUE(m_lines.errors.isEmpty()) << m_lines.errors.join('\n').toStdString();
+}
+
+TEST_F(AnsweringTest, KeyTwoOnACallWithoutVoiceMediaShowsPortNotOpenAndStartsNoFaxTimer)
+{
+    app::Tmainfrm &w = startConsole();
+    w.Timer3->setInterval(5000);
+    // A data call: SwitchToDataMode leaves it alone, so no port opens.
+    const auto call = line().offerCall(0, line::MediaMode::DataModem);
+    settle(10);
+    line().ring(call, 1);
     ASSERT_TRUE(waitFor([&] { return w.ReplyWindowOpen; }));
     line().sendDigits(call, QStringLiteral("2"));
     ASSERT_TRUE(waitFor([&] { return !m_lines.errors.isEmpty(); }));
@@ -317,6 +363,48 @@ TEST_F(AnsweringTest, KeyTwoWithoutAFaxEngineShowsTheErrorAndStartsNoFaxTimer)
     EXPECT_FALSE(w.Timer4->isActive());
     // The key is not echoed: the unguarded steps ended the handler.
     EXPECT_TRUE(w.Edit2->text().isEmpty());
+}
+
+TEST_F(AnsweringTest, EachPageReceivedGivesTheReceptionItsWholeTimeAgain)
+{
+    app::Tmainfrm &w = startConsole();
+    w.Timer4->setInterval(3000);
+    w.Timer4->start();
+    QTest::qWait(1000);
+    ASSERT_LT(w.Timer4->remainingTime(), 2500);
+    w.ApdReceiveFax1FaxPage(1);
+    EXPECT_GT(w.Timer4->remainingTime(), 2700);
+    // A page does not start a timer that is not running.
+    w.Timer4->stop();
+    w.ApdReceiveFax1FaxPage(2);
+    EXPECT_FALSE(w.Timer4->isActive());
+}
+
+// A calling fax machine cannot press a key: its CNG in the reply window acts as "2".
+TEST_F(AnsweringTest, CallingToneActsAsKeyTwoButSpeechDoesNot)
+{
+    app::Tmainfrm &w = startConsole();
+    w.Timer3->setInterval(15000);
+    const auto call = callIn();
+    ASSERT_TRUE(waitFor([&] { return w.ReplyWindowOpen; }));
+    line().pushAudio(call, sig::render(8, sig::speechLike(3)));
+    settle(20);
+    EXPECT_FALSE(w.ApdComPort1->Open());
+    EXPECT_TRUE(w.Edit2->text().isEmpty());
+
+    std::vector<std::int16_t> cng(std::size_t(8000 * 7.5));
+    for (std::size_t i = 0; i < cng.size(); ++i) {
+        const double t = double(i) / 8000;
+        if (std::fmod(t, 3.5) < 0.5)
+            cng[i] = std::int16_t(std::lround(6000 * std::sin(2 * M_PI * 1100 * t)));
+    }
+    line().pushAudio(call, cng);
+    ASSERT_TRUE(waitFor([&] { return w.ApdComPort1->Open(); }));
+    EXPECT_TRUE(w.Timer4->isActive());
+    EXPECT_EQ(w.Edit2->text(), QStringLiteral("2"));
+    ASSERT_TRUE(waitFor([&] { return w.ApdReceiveFax1->InProgress(); }));
+    line().hangUp(call);
+    ASSERT_TRUE(waitRearmed(15000));
 }
 
 TEST_F(AnsweringTest, FaxEndsReleaseTheLineAndReturnToWaiting)
