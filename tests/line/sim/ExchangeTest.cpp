@@ -468,7 +468,7 @@ TEST(ExchangeOutgoing, DataCallReportsTheRealCallResult)
 {
     const DataDialCase cases[] = {
         {"answered after two rings", "12345", RouteKind::AfterRings, 2, CallStateBit::Connected, 0,
-         1000 + 5000 + 1000 + 2000},
+         1000 + kDefaultSetupDelayMs + 5000 + 1000 + 2000},
         {"busy", "777", RouteKind::Busy, 0, CallStateBit::Busy, 0, 600},
         {"no answer", "55", RouteKind::NoAnswer, 0, CallStateBit::Disconnected, DisconnectMode::NoAnswer,
          400 + 30000},
@@ -508,7 +508,7 @@ TEST(ExchangeOutgoing, FarEndHangingUpADataCallDisconnectsAtOnce)
     CallParams params;
     params.bearerMode = BearerMode::Passthrough;
     const auto call = ProviderCallId(rig.exchange.makeCall(0, QStringLiteral("88"), params));
-    rig.run(1000, call);
+    rig.run(1000 + kDefaultSetupDelayMs, call);
     ASSERT_EQ(rig.events.states().back(), CallStateBit::Connected);
     rig.exchange.hangUp(id);
     EXPECT_EQ(rig.events.states().back(), CallStateBit::Disconnected);
