@@ -227,7 +227,8 @@ void TApdAbstractFax::Engine::lineEvent(int event)
             m_closingError = ecFaxHungUp;
             m_session->cancel();
         } else {
-            finish(ecFaxHungUp, QStringLiteral("The port was closed"));
+            // Inside the line device's close: the end comes from the event loop.
+            failLater(ecFaxHungUp, QStringLiteral("The port was closed"));
         }
         break;
     }
