@@ -9,7 +9,7 @@
 #include <vector>
 
 // The passthrough calls of the telephony service. A call placed with the passthrough
-// bearer asks for no call at the provider: it is connected at once with no far end and
+// bearer and no number asks for no call at the provider: it is connected at once with no far end and
 // holds the line for the port, as a modem handed to the program does. Its data line
 // then answers a call that rings on that line or dials one through the provider; that
 // call never reaches an application, only the data line hears of it.

@@ -627,7 +627,9 @@ LineResult TelephonyService::makeCall(LineHandle line, CallHandle *call, const Q
     const int provider = d->devices[it->second.device].provider;
     const int providerLine = d->devices[it->second.device].line;
     *call = 0;
-    if (p.bearerMode == BearerMode::Passthrough)
+    // A passthrough call without a number is the line itself handed to the port, as a
+    // modem is handed to fax software; with a number it is a data call to that number.
+    if (p.bearerMode == BearerMode::Passthrough && destAddress.isEmpty())
         return d->replyLater(line, [&]() -> LineResult {
             // Connected at once, with no far end: the line is the port's now.
             const CallHandle handle = d->nextCall++;

@@ -149,13 +149,13 @@ TEST_F(TelephonyServiceTest, MakeCallRepliesAfterReturningThenReportsStates)
     const LineHandle line = openLine(Privilege::None);
     CallHandle call = 0;
     CallParams params;
-    params.bearerMode = BearerMode::Voice;
+    params.bearerMode = BearerMode::Passthrough;
     params.mediaMode = MediaMode::DataModem;
     const LineResult request = service().makeCall(line, &call, QStringLiteral(","), 0, &params);
     ASSERT_GT(request, 0);
     EXPECT_TRUE(messages.empty()) << "nothing may reach the callback inside the call";
     ASSERT_NE(call, 0u);
-    EXPECT_EQ(scripted->lastRequest(Op::MakeCall)->params.bearerMode, BearerMode::Voice);
+    EXPECT_EQ(scripted->lastRequest(Op::MakeCall)->params.bearerMode, BearerMode::Passthrough);
 
     // The scripted provider reports Connected from inside makeCall; the reply still comes first.
     auto got = take();
@@ -171,7 +171,7 @@ TEST_F(TelephonyServiceTest, MakeCallRepliesAfterReturningThenReportsStates)
     CallInfo info;
     ASSERT_EQ(service().getCallInfo(call, &info), 0);
     EXPECT_EQ(info.mediaMode, MediaMode::DataModem);
-    EXPECT_EQ(info.bearerMode, BearerMode::Voice);
+    EXPECT_EQ(info.bearerMode, BearerMode::Passthrough);
 
     // Far end busy, then our drop: reply, then idle.
     const ProviderCallId id = scripted->lastRequest(Op::MakeCall)->call;
