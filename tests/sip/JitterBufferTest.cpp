@@ -79,17 +79,31 @@ TEST(JitterBuffer, RefillsAfterRunningDryAndRestartsOnANewSource)
     AudioFrame f;
     EXPECT_TRUE(jb.get(f));
     EXPECT_TRUE(jb.get(f));
+    EXPECT_EQ(jb.underruns(), 0u);
     EXPECT_FALSE(jb.get(f)); // dry: fill up again
+    EXPECT_EQ(jb.underruns(), 1u) << "a stretch of the audio, counted";
     jb.put(102, marked(102));
     EXPECT_FALSE(jb.get(f));
     jb.put(103, marked(103));
     ASSERT_TRUE(jb.get(f));
     EXPECT_EQ(f[0], 102);
+    EXPECT_EQ(jb.underruns(), 1u) << "refilling is part of the same pause";
     jb.reset(); // another SSRC with its own numbering
     jb.put(7, marked(7));
     jb.put(8, marked(8));
     ASSERT_TRUE(jb.get(f));
     EXPECT_EQ(f[0], 7);
+}
+
+TEST(JitterBuffer, FramesSkippedToKeepTheDelayBoundAreCounted)
+{
+    JitterBuffer jb(2, 4);
+    for (std::uint16_t n = 1; n <= 6; ++n)
+        jb.put(n, marked(n));
+    EXPECT_EQ(jb.skipped(), 2u);
+    AudioFrame f;
+    ASSERT_TRUE(jb.get(f));
+    EXPECT_EQ(f[0], 3);
 }
 
 } // namespace

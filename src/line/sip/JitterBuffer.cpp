@@ -44,6 +44,7 @@ void JitterBuffer::put(std::uint16_t sequence, const AudioFrame &frame)
     while (static_cast<int>(m_frames.size()) > m_maxFrames) {
         // Too much delay: skip ahead to the oldest frame kept.
         m_frames.erase(m_frames.begin());
+        ++m_skipped;
         m_next = m_frames.begin()->first;
     }
 }
@@ -59,6 +60,7 @@ bool JitterBuffer::get(AudioFrame &frame)
     if (m_frames.empty()) {
         // Ran dry: the far end paused or stalled; fill up again before playing on.
         m_playing = false;
+        ++m_underruns;
         return false;
     }
     auto it = m_frames.find(m_next);

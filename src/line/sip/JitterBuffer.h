@@ -25,6 +25,11 @@ public:
     int held() const { return static_cast<int>(m_frames.size()); }
     std::uint64_t lost() const { return m_lost; }
     std::uint64_t late() const { return m_late; }
+    // Times the audio was stretched (playout ran dry and paused to fill up again) or
+    // squeezed (frames skipped because too many were held). A fax carried in G.711
+    // survives neither, so a fax call must see none.
+    std::uint64_t underruns() const { return m_underruns; }
+    std::uint64_t skipped() const { return m_skipped; }
 
 private:
     // Sequence numbers unwrapped to a 64-bit count, so ordering survives the 16-bit wrap.
@@ -39,6 +44,8 @@ private:
     std::map<std::int64_t, AudioFrame> m_frames;
     std::uint64_t m_lost = 0;
     std::uint64_t m_late = 0;
+    std::uint64_t m_underruns = 0;
+    std::uint64_t m_skipped = 0;
 };
 
 } // namespace tollvane::line::sip

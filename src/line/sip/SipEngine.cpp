@@ -1032,6 +1032,10 @@ void SipEngine::mediaDone(Call &call)
     sum.intervalMaxMs = std::max(sum.intervalMaxMs, t.intervalMaxMs);
     sum.cpuNs += t.cpuNs;
     sum.seconds += t.seconds;
+    sum.lostFrames += t.lostFrames;
+    sum.lateFrames += t.lateFrames;
+    sum.skippedFrames += t.skippedFrames;
+    sum.underruns += t.underruns;
 }
 
 void SipEngine::ended(Call &call)

@@ -144,6 +144,10 @@ void SipMedia::stop()
         m_timing.cpuNs += threadCpuNs() - m_cpuStart;
         m_timing.seconds += std::chrono::duration<double>(Clock::now() - m_start).count();
     }
+    m_timing.lostFrames = m_jitter.lost();
+    m_timing.lateFrames = m_jitter.late();
+    m_timing.skippedFrames = m_jitter.skipped();
+    m_timing.underruns = m_jitter.underruns();
     m_running = false;
     m_receiving = m_sending = m_local = false;
     tmr_cancel(&m_tmr);

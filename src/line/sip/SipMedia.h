@@ -30,6 +30,12 @@ struct MediaTiming {
     double intervalMaxMs = 0;
     std::int64_t cpuNs = 0; // the thread's CPU time while the call's clock ran
     double seconds = 0;     // how long the clock ran
+    // What the jitter buffer did to the received audio (JitterBuffer.h): frames lost,
+    // late, skipped, and playout pauses; a fax call must see none.
+    std::uint64_t lostFrames = 0;
+    std::uint64_t lateFrames = 0;
+    std::uint64_t skippedFrames = 0;
+    std::uint64_t underruns = 0;
 };
 
 class SipMedia {
