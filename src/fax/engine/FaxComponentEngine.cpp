@@ -212,8 +212,10 @@ void TApdAbstractFax::Engine::lineEvent(int event)
         break;
     case DataLine::Event::HungUp:
         if (m_session) {
+            // The call's audio has ended with it: the session sees that and ends on its
+            // own, a success when everything had been confirmed (a far end that hangs up
+            // after its last confirmation is normal).
             m_closingError = ecFaxHungUp;
-            m_session->cancel(); // the session's end reports it
         } else if (m_role == Role::Send) {
             redialOrFail(ecFaxHungUp, QStringLiteral("The call ended before the fax began"));
         }
@@ -225,7 +227,9 @@ void TApdAbstractFax::Engine::lineEvent(int event)
         m_dialLimit.stop();
         if (m_session) {
             m_closingError = ecFaxHungUp;
-            m_session->cancel();
+            const auto audio = m_channel ? m_channel->audio() : nullptr;
+            if (!audio || !audio->ended.load(std::memory_order_acquire))
+                m_session->cancel();
         } else {
             // Inside the line device's close: the end comes from the event loop.
             failLater(ecFaxHungUp, QStringLiteral("The port was closed"));
@@ -339,7 +343,10 @@ void TApdAbstractFax::Engine::sessionEnded(const FaxResult &result)
             m_session.reset();
     });
     m_record.pagesDone = std::max(m_record.pagesDone, result.pages);
-    if (result.success() || (m_role == Role::Receive && m_receivedAll)) {
+    // The line went down after the far end had confirmed every page: it has the fax.
+    const bool allConfirmed = m_role == Role::Send && m_closingError == ecFaxHungUp &&
+                              m_record.pagesInJob > 0 && m_record.pagesDone >= m_record.pagesInJob;
+    if (result.success() || (m_role == Role::Receive && m_receivedAll) || allConfirmed) {
         finish(ecOK, QString());
         return;
     }
