@@ -269,6 +269,13 @@ public:
     }
     bool running() const { return m_process.state() == QProcess::Running; }
     qint64 pid() const { return m_process.processId(); }
+    // Gone at once, as a far end whose line is cut.
+    void kill()
+    {
+        m_output += m_process.readAllStandardOutput();
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
 
 private:
     QString m_home;
