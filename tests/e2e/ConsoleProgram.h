@@ -269,6 +269,17 @@ public:
     }
     bool running() const { return m_process.state() == QProcess::Running; }
     qint64 pid() const { return m_process.processId(); }
+    // Waits until the far end has printed `text` (true), or it ended or time ran out.
+    bool waitOutput(const QByteArray &text, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_output.contains(text) && t.elapsed() < timeoutMs && running()) {
+            m_process.waitForReadyRead(200);
+            m_output += m_process.readAllStandardOutput();
+        }
+        return m_output.contains(text);
+    }
     // Gone at once, as a far end whose line is cut.
     void kill()
     {

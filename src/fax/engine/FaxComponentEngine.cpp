@@ -18,6 +18,11 @@ using line::DataLine;
 constexpr int kStatusMs = 1000;
 // A dialled number that neither answers nor fails within this long is given up.
 constexpr int kDialLimitMs = 60000;
+// Our last confirmation has left the fax engine once the line has taken every frame
+// queued at that moment, and these few more (the tail of the signal).
+constexpr std::uint64_t kDrainMarginFrames = 3;
+constexpr int kDrainTickMs = 20;
+constexpr int kDrainMaxTicks = 100; // 2 s: a line that takes nothing more is gone anyway
 
 [[noreturn]] void raisePortNotOpen()
 {
@@ -59,6 +64,8 @@ TApdAbstractFax::Engine::Engine(TApdAbstractFax *component, Role role) : m_compo
     });
     m_redial.setSingleShot(true);
     QObject::connect(&m_redial, &QTimer::timeout, &m_context, [this] { dial(); });
+    m_drain.setInterval(kDrainTickMs);
+    QObject::connect(&m_drain, &QTimer::timeout, &m_context, [this] { reportReceivedWhenSent(); });
 }
 
 TApdAbstractFax::Engine::~Engine()
@@ -328,9 +335,39 @@ void TApdAbstractFax::Engine::pageDone(const FaxPageInfo &page)
 
 void TApdAbstractFax::Engine::received()
 {
-    // Our confirmation of the last page is out: the far end has a complete
-    // transmission whatever happens to the call from here.
+    // The engine has made our confirmation of the last page, but its audio still waits
+    // in the line's queue: the caller answers log code 5 by hanging up at once, and the
+    // far end must hear that confirmation first. So the code waits until the line has
+    // taken what was queued.
     m_receivedAll = true;
+    m_receivedPending = true;
+    const std::shared_ptr<line::CallAudio> audio = m_channel ? m_channel->audio() : nullptr;
+    if (!audio) {
+        reportReceived();
+        return;
+    }
+    m_drainTarget = audio->framesSent.load(std::memory_order_acquire) + audio->toLine.size() + kDrainMarginFrames;
+    m_drainTicks = 0;
+    reportReceivedWhenSent();
+    if (m_receivedPending)
+        m_drain.start();
+}
+
+void TApdAbstractFax::Engine::reportReceivedWhenSent()
+{
+    const std::shared_ptr<line::CallAudio> audio = m_channel ? m_channel->audio() : nullptr;
+    if (audio && !audio->ended.load(std::memory_order_acquire) &&
+        audio->framesSent.load(std::memory_order_acquire) < m_drainTarget && ++m_drainTicks < kDrainMaxTicks)
+        return;
+    reportReceived();
+}
+
+void TApdAbstractFax::Engine::reportReceived()
+{
+    m_drain.stop();
+    if (!m_receivedPending)
+        return;
+    m_receivedPending = false;
     if (m_component->OnFaxLog)
         m_component->OnFaxLog(m_component, lfaxReceiveOk);
 }
@@ -343,6 +380,7 @@ void TApdAbstractFax::Engine::sessionEnded(const FaxResult &result)
             m_session.reset();
     });
     m_record.pagesDone = std::max(m_record.pagesDone, result.pages);
+    reportReceived(); // code 5 before the end, if it still waited for the line
     // The line went down after the far end had confirmed every page: it has the fax.
     const bool allConfirmed = m_role == Role::Send && m_closingError == ecFaxHungUp &&
                               m_record.pagesInJob > 0 && m_record.pagesDone >= m_record.pagesInJob;

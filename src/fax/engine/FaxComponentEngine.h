@@ -73,6 +73,9 @@ private:
     void pageDone(const FaxPageInfo &page);
     void progress(const FaxProgress &progress);
     void received();
+    // Log code 5 once the confirmation's audio has left for the line.
+    void reportReceivedWhenSent();
+    void reportReceived();
     // Ends the call as failed (posted, so the events come from the event loop).
     void failLater(int error, const QString &text);
     void finish(int error, const QString &text);
@@ -85,6 +88,10 @@ private:
     QTimer m_statusTimer;
     QTimer m_dialLimit;
     QTimer m_redial;
+    QTimer m_drain; // waits for our last confirmation to leave for the line
+    std::uint64_t m_drainTarget = 0;
+    int m_drainTicks = 0;
+    bool m_receivedPending = false;
     std::shared_ptr<line::DataLine> m_channel;
     QMetaObject::Connection m_channelConnection;
     std::unique_ptr<FaxSession> m_session;
