@@ -195,6 +195,10 @@ void Tmainfrm::Timer3Timer()
 {
     Timer3->stop();
     ReplyWindowOpen = false;
+    // The caller-ID window's "传真" leaves the menu as it was, but a call handed to the
+    // fax engine must not get the greeting played into its fax signal.
+    if (ApdComPort1->Open())
+        return;
     if (GreetingPlays < 2) {
         ApdTapiDevice1->PlayWaveFile(GreetingFile);
         return;

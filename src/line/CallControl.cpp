@@ -425,6 +425,12 @@ void TApdCustomTapiDevice::SwitchToDataMode()
 {
     if (!m_enableVoice || !m_callInfo || !(m_callInfo->mediaMode & MediaMode::AutomatedVoice))
         return;
+    // From here the call carries the fax engine's signal: a greeting still playing (or a
+    // recording) would write into, or read from, the same audio and spoil it.
+    if (WaveState == wsPlaying)
+        WaveStopPlayback();
+    else if (WaveState == wsRecording)
+        WaveStopRecording();
     WaitForReply(m_service->setCallParams(m_call, BearerMode::Passthrough, 1200, 115200));
     OpenPortOnCall();
 }

@@ -3,6 +3,8 @@
 
 #include "app/CallerIdWindow.h"
 #include "contacts/ui/Ttxlfrm.h"
+#include "fax/engine/TApdReceiveFax.h"
+#include "line/port/TApdComPort.h"
 #include "platform/Gbk.h"
 #include "records/CallLog.h"
 #include "records/ContactFixture.h"
@@ -179,6 +181,46 @@ TEST_F(CallerIdTest, FaxButtonFollowsVoiceAndReportsWhenThereIsNoPort)
     EXPECT_FALSE(v.Timer4->isActive());
     EXPECT_TRUE(m_lines.errors.join('\n').contains(QStringLiteral("Port not open")))
         << m_lines.errors.join('\n').toStdString();
+}
+
+TEST_F(CallerIdTest, FaxButtonOnAnAnsweredCallSwitchesItToDataModeAndReceives)
+{
+    app::Tmainfrm &w = startConsole();
+    w.Timer3->setInterval(5000);
+    app::Tcallidfrm &c = window(w);
+    const auto call = callIn(QStringLiteral("5551234"));
+    ASSERT_TRUE(waitFor([&] { return w.ReplyWindowOpen && c.isVisible(); }));
+    QTest::mouseClick(c.Button4, Qt::LeftButton);
+    EXPECT_FALSE(c.isVisible());
+    EXPECT_TRUE(w.ApdComPort1->Open());
+    EXPECT_TRUE(w.Timer4->isActive());
+    EXPECT_TRUE(w.ApdReceiveFax1->InProgress());
+    // The voice menu is left as it was, but the reply window's end plays nothing into
+    // the fax call.
+    EXPECT_TRUE(w.AwaitingMenuKey);
+    w.Timer3->setInterval(50);
+    w.Timer3->start();
+    settle(300);
+    EXPECT_NE(w.ApdTapiDevice1->WaveState, line::wsPlaying);
+    EXPECT_TRUE(m_lines.errors.isEmpty()) << m_lines.errors.join('\n').toStdString();
+    line().hangUp(call);
+    ASSERT_TRUE(waitRearmed(15000));
+    EXPECT_FALSE(w.ApdReceiveFax1->InProgress());
+}
+
+TEST_F(CallerIdTest, FaxButtonDuringTheGreetingStopsItBeforeTheFaxTakesTheCall)
+{
+    app::Tmainfrm &w = startConsole();
+    tollvane::testing::writeLineWave(QStringLiteral("greet.wav"), std::vector<std::int16_t>(8000 * 4, 1000));
+    app::Tcallidfrm &c = window(w);
+    const auto call = callIn(QStringLiteral("5551234"));
+    ASSERT_TRUE(waitWave(line::wsPlaying));
+    ASSERT_TRUE(c.isVisible());
+    QTest::mouseClick(c.Button4, Qt::LeftButton);
+    EXPECT_TRUE(w.ApdComPort1->Open());
+    EXPECT_TRUE(waitWave(line::wsIdle, 2000)) << "the greeting does not play into the fax";
+    line().hangUp(call);
+    ASSERT_TRUE(waitRearmed(15000));
 }
 
 TEST_F(CallerIdTest, ExitHides)
