@@ -1,5 +1,6 @@
 #include "fax/engine/FaxComponentEngine.h"
 
+#include "fax/FaxReader.h"
 #include "fax/engine/FaxSession.h"
 #include "line/port/TApdComPort.h"
 #include "line/service/DataLine.h"
@@ -144,6 +145,13 @@ void TApdAbstractFax::Engine::startSend(const QString &file, const QString &numb
     m_retryWaitMs = retryWaitMs;
     m_attempt = 0;
     m_record = {};
+    // The job's size is known before the call: the send window shows it from the start.
+    try {
+        FaxReader reader(file);
+        m_record.pagesInJob = reader.pageCount();
+    } catch (const std::exception &) {
+        // A TIFF, or a file the engine will refuse itself: the engine's figures come later.
+    }
     m_running = true;
     m_portClosed = false;
     m_closingError = ecOK;

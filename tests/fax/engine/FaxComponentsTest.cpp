@@ -142,6 +142,7 @@ TEST_F(FaxComponentsTest, BusyOrUnansweredNumberEndsTheSendAtOnce)
         scripted->setAutoStates(false);
         const auto calls = scripted->ops().count(QStringLiteral("makeCall"));
         send.StartSend();
+        EXPECT_EQ(send.PagesInJob(), 2) << "the job's size is known from the start";
         ASSERT_TRUE(waitFor([&] { return scripted->ops().count(QStringLiteral("makeCall")) > calls; }));
         EXPECT_EQ(scripted->lastRequest(Op::MakeCall)->dialString, QStringLiteral("5550100"));
         c.result(*scripted, scripted->lastRequest(Op::MakeCall)->call);
