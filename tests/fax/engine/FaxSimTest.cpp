@@ -104,14 +104,22 @@ TEST_F(FaxOnSim, SendComponentDeliversThePagesToAFaxMachineThatWritesThemAsSent)
     device->OpenPassthrough();
     ASSERT_TRUE(waitUntil([&] { return events.finished(); }, 58000)) << events.list.join(", ").toStdString();
     EXPECT_EQ(events.list, (QStringList{"log 1", "log 2", "finish 0"})) << send->LastErrorText().toStdString()
-                                                                       << " after " << events.finishedAfterMs << "\n" << phone.readAll().toStdString();
+                                                                       << " after " << events.finishedAfterMs;
     EXPECT_EQ(send->PagesInJob(), 2);
     EXPECT_GE(statusCount, 10) << "status at least once a second";
     device->CancelCall();
-    ASSERT_TRUE(phone.waitForFinished(10000));
+    // The far end has written the fax once it reports its result.
+    QByteArray said;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            said += phone.readAll();
+            return said.contains("\"fax-result\"");
+        },
+        15000))
+        << said.toStdString();
     const auto want = test::readPages(sent);
     const auto got = test::readPages(out);
-    ASSERT_EQ(got.size(), want.size()) << phone.readAll().toStdString();
+    ASSERT_EQ(got.size(), want.size()) << said.toStdString();
     for (std::size_t p = 0; p < want.size(); ++p)
         EXPECT_TRUE(got[p].lines == want[p].lines) << "page " << p + 1;
 }
