@@ -9,6 +9,7 @@
 #include "contacts/ui/Tdepartfrm.h"
 #include "contacts/ui/Tfindfrm.h"
 #include "fax/ui/TDrawForm.h"
+#include "fax/ui/Tfaxconverfrm.h"
 #include "fax/ui/Tfaxmainfrm.h"
 #include "fax/ui/Tfaxsendfrm.h"
 #include "records/ui/LogWindow.h"
@@ -74,8 +75,7 @@ void AppWindows::createRemaining()
     if (m_remainingMade)
         return;
     m_remainingMade = true;
-    // The program's window order after the main window. The fax conversion window takes
-    // its place in it when it is built.
+    // The program's window order after the main window.
     departfrm = create<contacts::ui::Tdepartfrm>();
     aboutfrm = create<Taboutfrm>();
     auto *settings = create<records::Tsetfrm>();
@@ -85,6 +85,8 @@ void AppWindows::createRemaining()
     auto *faxmain = create<fax::ui::Tfaxmainfrm>();
     faxmainfrm = faxmain;
     logfrm = create<records::Tlogfrm>();
+    auto *conver = create<fax::ui::Tfaxconverfrm>();
+    faxconverfrm = conver;
     auto *faxsend = create<fax::ui::Tfaxsendfrm>();
     faxsendfrm = faxsend;
     auto *draw = create<fax::ui::TDrawForm>();
@@ -103,6 +105,9 @@ void AppWindows::createRemaining()
     faxmain->setMainWindow(main, main->ApdTapiDevice1);
     faxmain->setSendWindow(faxsend);
     faxmain->setDesignerWindow(draw);
+    faxmain->setConverterWindow(conver);
+    conver->setWorkspace(faxmain);
+    conver->setMainWindow(main);
     // "传真主窗口": the workspace shows its unsent box, where the page just made is.
     draw->OnBackToWorkspace = [faxmain] {
         faxmain->SelectBox(0);

@@ -9,6 +9,10 @@
 
 namespace tollvane::fax {
 
+namespace {
+constexpr int kMaxPages = 65535;
+} // namespace
+
 void FaxConverter::report(ConverterStatus &status)
 {
     if (!OnStatus)
@@ -43,6 +47,11 @@ void FaxConverter::convert(ConverterInput &input, const QString &outFileName)
     std::array<std::uint8_t, kStandardWidth / 8> line{};
     ConverterInput::LineResult r;
     do {
+        // The file header counts pages in 16 bits: one more would wrap the count to a
+        // file that says it holds almost none.
+        if (status.pagesConverted == kMaxPages)
+            throw FaxError(FaxErrorKind::InvalidArgument,
+                           QStringLiteral("the document has more than %1 pages").arg(kMaxPages));
         ++status.pagesConverted;
         for (int i = 0; i < settings.TopMargin; ++i)
             writer.addWhiteLine();

@@ -166,6 +166,12 @@ void TextInput::open(const ConverterSettings &settings)
     m_strip.setDotsPerMeterX(kDotsPerMeter96Dpi);
     m_strip.setDotsPerMeterY(kDotsPerMeter96Dpi);
     m_rows.assign(std::size_t(m_height) * (kStandardWidth / 8), 0);
+    m_ascent = QFontMetrics(m_font, &m_strip).ascent();
+    // One painter for the whole document: the strip is cleared and drawn for every line.
+    m_painter = std::make_unique<QPainter>(&m_strip);
+    m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter->setFont(m_font);
+    m_painter->setPen(Qt::black);
     m_row = m_height; // no text line drawn yet
     m_count = 0;
     m_pageEndPending = false;
@@ -175,6 +181,7 @@ void TextInput::open(const ConverterSettings &settings)
 
 void TextInput::close()
 {
+    m_painter.reset();
     m_reader.reset();
 }
 
@@ -258,13 +265,8 @@ void TextInput::draw(const QString &text)
     std::fill(m_rows.begin(), m_rows.end(), 0);
     if (text.trimmed().isEmpty())
         return;
-    m_strip.fill(0xFF);
-    {
-        QPainter painter(&m_strip);
-        painter.setFont(m_font);
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(0, QFontMetrics(m_font, &m_strip).ascent()), text);
-    }
+    m_painter->fillRect(m_strip.rect(), Qt::white);
+    m_painter->drawText(QPointF(0, m_ascent), text);
     // The strip's rows, padded to whole 16-pixel words; the left half of each is shown,
     // every pixel doubled, from the line's first pixel on.
     const int width = m_strip.width();
@@ -272,15 +274,24 @@ void TextInput::draw(const QString &text)
     const int half = rowBytes / 2;
     constexpr int kLineBytes = kStandardWidth / 8;
     const auto &table = doubling().v;
+    const int whole = std::min(half, width / 8); // bytes whose 8 pixels all lie in the strip
     for (int y = 0; y < m_height; ++y) {
         const uchar *src = m_strip.constScanLine(y);
         std::uint8_t *out = m_rows.data() + std::size_t(y) * kLineBytes;
         for (int b = 0; b < half && 2 * b < kLineBytes; ++b) {
+            const uchar *px = src + 8 * b;
             unsigned mono = 0;
-            const int x0 = 8 * b;
-            for (int i = 0; i < 8; ++i) {
-                const int x = x0 + i;
-                mono = (mono << 1) | unsigned(x < width && src[x] < 0x80);
+            if (b < whole) {
+                // Most of a strip is paper: eight white pixels at once.
+                std::uint64_t eight;
+                std::memcpy(&eight, px, sizeof eight);
+                if (eight == ~std::uint64_t(0))
+                    continue;
+                for (int i = 0; i < 8; ++i)
+                    mono = (mono << 1) | unsigned(px[i] < 0x80);
+            } else {
+                for (int i = 0; i < 8; ++i)
+                    mono = (mono << 1) | unsigned(8 * b + i < width && px[i] < 0x80);
             }
             if (!mono)
                 continue;

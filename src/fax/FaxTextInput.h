@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QString>
 #include <QStringDecoder>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -75,7 +77,9 @@ private:
     ConverterSettings m_settings;
     QStringDecoder m_decoder{"GB18030", QStringDecoder::Flag::Stateless}; // the file is GBK
     std::optional<TextLineReader> m_reader;
-    QImage m_strip;                   // the text line drawn, 8 bits per pixel
+    QImage m_strip;                      // the text line drawn, 8 bits per pixel
+    std::unique_ptr<QPainter> m_painter; // on m_strip while the input is open
+    int m_ascent = 0;
     std::vector<std::uint8_t> m_rows; // its raster lines, widened, 216 bytes each
     int m_height = 1;
     int m_row = 0;                 // next raster line of the current text line

@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -147,7 +148,8 @@ private:
 class LineWriter {
 public:
     LineWriter(const QString &path, const QFont &font, int width, const std::function<void()> &beforeLine)
-        : m_file(path), m_beforeLine(beforeLine), m_device(1, 1, QImage::Format_Mono)
+        : m_file(path), m_beforeLine(beforeLine), m_device(1, 1, QImage::Format_Mono),
+          m_metrics(font, nullptr), m_width(width)
     {
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throwFileError(path, m_file.errorString());
@@ -162,14 +164,54 @@ public:
         m_document.setDefaultTextOption(option);
         m_document.setTextWidth(width);
         m_document.setUndoRedoEnabled(false);
+        m_metrics = QFontMetrics(font, &m_device);
+        m_widest = std::max(1, m_metrics.maxWidth());
     }
 
     void layOut(QStringList &paragraphs)
     {
+        QStringList wrapping;
+        for (QString &p : paragraphs) {
+            p.remove(QChar(0));
+            if (!surelyFits(p)) {
+                wrapping.append(std::move(p));
+                continue;
+            }
+            // A paragraph that fits on one line in any case is that line; the ones before
+            // it go first.
+            wrap(wrapping);
+            writeLine(p);
+        }
+        wrap(wrapping);
+        paragraphs.clear();
+    }
+
+    qint64 finish()
+    {
+        if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
+            throwFileError(m_file.fileName(), m_file.errorString());
+        m_file.close();
+        return m_lines;
+    }
+
+private:
+    // Shaping text is most of what a layout costs, and most lines of a letter are far
+    // shorter than the box: a paragraph of n characters, each drawn by the font itself and
+    // none a tab or control character, is at most n times the font's widest advance wide.
+    bool surelyFits(const QString &p) const
+    {
+        if (p.size() * m_widest > m_width)
+            return false;
+        for (const QChar c : p)
+            if (c.unicode() < 0x20 || c.isSurrogate() || !m_metrics.inFont(c))
+                return false;
+        return true;
+    }
+
+    void wrap(QStringList &paragraphs)
+    {
         if (paragraphs.isEmpty())
             return;
-        for (QString &p : paragraphs)
-            p.remove(QChar(0));
         m_document.setPlainText(paragraphs.join(QLatin1Char('\n')));
         paragraphs.clear();
         QAbstractTextDocumentLayout *layout = m_document.documentLayout();
@@ -189,15 +231,6 @@ public:
         }
     }
 
-    qint64 finish()
-    {
-        if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
-            throwFileError(m_file.fileName(), m_file.errorString());
-        m_file.close();
-        return m_lines;
-    }
-
-private:
     void writeLine(QStringView line)
     {
         if (m_beforeLine)
@@ -213,6 +246,9 @@ private:
     const std::function<void()> &m_beforeLine;
     QImage m_device;
     QTextDocument m_document;
+    QFontMetrics m_metrics;
+    int m_width;
+    int m_widest = 1;
     QStringEncoder m_encoder{"GB18030", QStringEncoder::Flag::Stateless};
     qint64 m_lines = 0;
 };

@@ -7,6 +7,8 @@
 #include "app/GreetingWave.h"
 #include "contacts/ui/Ttxlfrm.h"
 #include "fax/ui/TDrawForm.h"
+#include "fax/ui/TApdFaxViewer.h"
+#include "fax/ui/Tfaxconverfrm.h"
 #include "fax/ui/Tfaxmainfrm.h"
 #include "platform/Fonts.h"
 #include "records/ui/Tsetfrm.h"
@@ -14,9 +16,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -289,6 +293,31 @@ TEST_F(ToolsTest, TheWorkspaceOpensTheDesignerAndListsTheFaxPageItMakes)
     EXPECT_EQ(faxmain->ListBox1->item(0)->text(), QStringLiteral("x.fax"));
 }
 
+TEST_F(ToolsTest, TheWorkspaceOpensTheConverterAndShowsTheFaxPagesItMakes)
+{
+    m_main.reset();
+    fonts::installSubstitutions();
+    app::AppWindows windows;
+    auto *faxmain = static_cast<fax::ui::Tfaxmainfrm *>(windows.faxmainfrm);
+    auto *conver = static_cast<fax::ui::Tfaxconverfrm *>(windows.faxconverfrm);
+    QTemporaryDir elsewhere;
+    const QString text = elsewhere.filePath(QStringLiteral("memo.txt"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("备忘\r\n").toUtf8());
+    }
+    faxmain->ToolButton17Click(); // 转 换
+    ASSERT_TRUE(conver->isVisible());
+    conver->runOpenDialog = [text] { return text; };
+    conver->showMessage = [](const QString &, const QString &) {};
+    conver->Button2Click();
+    conver->Button3Click();
+    ASSERT_EQ(faxmain->ListBox1->count(), 1);
+    EXPECT_EQ(faxmain->ListBox1->item(0)->text(), QStringLiteral("memo.fax"));
+    EXPECT_TRUE(faxmain->FaxViewer1->FileName().endsWith(QStringLiteral("FAXs/SENDBOX/memo.fax")));
+}
+
 TEST_F(ToolsTest, ProgramWindowsAreCreatedInOrderAndOnlyTheMainOneShows)
 {
     m_main.reset();
@@ -297,7 +326,7 @@ TEST_F(ToolsTest, ProgramWindowsAreCreatedInOrderAndOnlyTheMainOneShows)
     for (QWidget *window : windows.inOrder())
         titles << window->windowTitle();
     EXPECT_EQ(titles, (QStringList{"Tollvane", "分组标签", "关于软件", "参数设置", "来电显示", "录音回顾",
-                                   "模拟传真机——收、发、阅模块", "来电日志信息", "发送传真", "传真工程文件制作", "号码查寻：", "音乐列表", "去电日志信息", "语音格式转换"}));
+                                   "模拟传真机——收、发、阅模块", "来电日志信息", "传真文件格式转换", "发送传真", "传真工程文件制作", "号码查寻：", "音乐列表", "去电日志信息", "语音格式转换"}));
     windows.mainfrm->show();
     for (QWidget *window : windows.inOrder())
         EXPECT_EQ(window->isVisible(), window == windows.mainfrm) << window->windowTitle().toStdString();

@@ -2,6 +2,7 @@
 
 #include "fax/FaxConverter.h"
 #include "fax/FaxError.h"
+#include "fax/FaxReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -152,6 +153,22 @@ TEST(FaxConverter, UnwritableOutputIsAFileError)
     FaxConverter conv;
     EXPECT_THROW(conv.convert(input, dir.filePath("no/such/dir/x.fax")), FaxError);
     EXPECT_EQ(input.closed, 1);
+}
+
+TEST(FaxConverter, MorePagesThanTheHeaderCountsAreAnError)
+{
+    QTemporaryDir dir;
+    FaxConverter conv;
+    conv.settings.Options = 0;
+    for (const int pages : {65535, 65536}) {
+        LinesInput input{std::vector<std::vector<Line>>(std::size_t(pages))};
+        if (pages == 65535) {
+            conv.convert(input, dir.filePath("x.fax"));
+            EXPECT_EQ(FaxReader(dir.filePath("x.fax")).pageCount(), 65535);
+        } else {
+            EXPECT_THROW(conv.convert(input, dir.filePath("x.fax")), FaxError);
+        }
+    }
 }
 
 } // namespace
