@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,8 +82,12 @@ Tfaxconverfrm::Tfaxconverfrm(QWidget *parent) : QWidget(parent, Qt::Window)
         return m_openChoice;
     };
     runFontDialog = [this](QFont &font) {
+        // The dialog lists installed faces only: a Windows name ("MS Sans Serif") is shown
+        // as the face that draws it, or the dialog would open on an unrelated one.
+        QFont initial = font;
+        initial.setFamily(QFontInfo(font).family());
         bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, this);
+        const QFont chosen = QFontDialog::getFont(&ok, initial, this);
         if (ok)
             font = chosen;
     };
