@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -72,28 +74,40 @@ protected:
         type(window().Edit3, c.remark);
     }
     void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
-    QTreeWidgetItem *rowNamed(const QString &name)
+    // The first row of that name, or -1.
+    int rowNamed(const QString &name)
     {
         for (int i = 0; i < window().ListView1->rowCount(); ++i)
-            if (window().ListView1->row(i)->text(0) == name)
-                return window().ListView1->row(i);
-        return nullptr;
+            if (window().ListView1->text(i, 0) == name)
+                return i;
+        return -1;
     }
-    void select(QTreeWidgetItem *row)
+    QString cell(const QString &name, int column)
     {
-        ReportList *list = window().ListView1;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+        const int row = rowNamed(name);
+        return row < 0 ? QStringLiteral("<no row>") : window().ListView1->text(row, column);
     }
-    void doubleClick(QTreeWidgetItem *row)
+    void tick(const QString &name)
     {
-        ReportList *list = window().ListView1;
-        doubleClickAt(list->viewport(), list->visualItemRect(row).center());
+        const int row = rowNamed(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        window().ListView1->setCheckState(row, Qt::Checked);
+    }
+    void select(int row)
+    {
+        ContactBookList *list = window().ListView1;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(row).center());
+    }
+    void doubleClick(int row)
+    {
+        ContactBookList *list = window().ListView1;
+        doubleClickAt(list->viewport(), list->rowRect(row).center());
     }
     QStringList listed()
     {
         QStringList names;
         for (int i = 0; i < window().ListView1->rowCount(); ++i)
-            names << window().ListView1->row(i)->text(0);
+            names << window().ListView1->text(i, 0);
         return names;
     }
 
@@ -178,11 +192,10 @@ TEST_F(AddressBook, AddedRowsTakeTheBoxesAndSortByName)
     fillBoxes({"张三"}); // the same name again: a second row
     click(f.Button1);
     EXPECT_EQ(listed(), QStringList({"李四", "张三", "张三"}));
-    QTreeWidgetItem *first = rowNamed(QStringLiteral("张三"));
-    EXPECT_EQ(first->text(1), QStringLiteral("62345678"));
-    EXPECT_EQ(first->text(5), QStringLiteral("555"));
-    EXPECT_EQ(first->text(6), QStringLiteral("老同学"));
-    EXPECT_EQ(first->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(cell(QStringLiteral("张三"), 1), QStringLiteral("62345678"));
+    EXPECT_EQ(cell(QStringLiteral("张三"), 5), QStringLiteral("555"));
+    EXPECT_EQ(cell(QStringLiteral("张三"), 6), QStringLiteral("老同学"));
+    EXPECT_EQ(f.ListView1->checkState(rowNamed(QStringLiteral("张三"))), Qt::Unchecked);
     for (QLineEdit *box : {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7})
         EXPECT_TRUE(box->text().isEmpty());
     EXPECT_EQ(f.focusWidget(), f.Edit1);
@@ -267,7 +280,7 @@ TEST_F(AddressBook, DeletingEveryRowRemovesOnlyThatGroup)
     Ttxlfrm &f = window();
     pick(QStringLiteral("同学"));
     for (int i = 0; i < f.ListView1->rowCount(); ++i)
-        f.ListView1->row(i)->setCheckState(0, Qt::Checked);
+        f.ListView1->setCheckState(i, Qt::Checked);
     click(f.Button5);
     EXPECT_EQ(f.ListView1->rowCount(), 0);
     EXPECT_THAT(namesOf(readContacts()), ElementsAre("甲", "乙", "丙")); // not before saving
@@ -283,8 +296,8 @@ TEST_F(AddressBook, DeleteTakesTickedRowsNotTheSelectedOne)
     Ttxlfrm &f = window();
     pick(QStringLiteral("同学"));
     select(rowNamed(QStringLiteral("乙")));
-    rowNamed(QStringLiteral("甲"))->setCheckState(0, Qt::Checked);
-    rowNamed(QStringLiteral("丙"))->setCheckState(0, Qt::Checked);
+    tick(QStringLiteral("甲"));
+    tick(QStringLiteral("丙"));
     click(f.Button5);
     EXPECT_EQ(listed(), QStringList({"乙"}));
     click(f.Button5); // nothing ticked: nothing goes
@@ -318,8 +331,8 @@ TEST_F(AddressBook, ChangeModeEditsTheSelectedRow)
     EXPECT_FALSE(f.ComboBox1->isEnabled()); // for the rest of the window's life
     EXPECT_TRUE(f.Edit1->text().isEmpty());
     EXPECT_EQ(listed(), QStringList({"丁", "乙"}));
-    EXPECT_EQ(rowNamed(QStringLiteral("丁"))->text(3), QStringLiteral("13900000000"));
-    EXPECT_EQ(rowNamed(QStringLiteral("丁"))->text(1), QStringLiteral("1"));
+    EXPECT_EQ(cell(QStringLiteral("丁"), 3), QStringLiteral("13900000000"));
+    EXPECT_EQ(cell(QStringLiteral("丁"), 1), QStringLiteral("1"));
 
     click(f.Button2);
     const auto saved = readContacts();
@@ -342,7 +355,7 @@ TEST_F(AddressBook, DeletingTheRowBeingChangedTurnsTheCommitIntoANewRow)
     writeContacts({{"甲", "1", "", "", "", "", "", "同学"}, {"乙", "", "", "", "", "", "", "同学"}});
     Ttxlfrm &f = window();
     pick(QStringLiteral("同学"));
-    rowNamed(QStringLiteral("甲"))->setCheckState(0, Qt::Checked);
+    tick(QStringLiteral("甲"));
     doubleClick(rowNamed(QStringLiteral("甲")));
     ASSERT_EQ(f.Button1->text(), QStringLiteral("修改"));
     click(f.Button5); // still usable in change mode
@@ -350,7 +363,7 @@ TEST_F(AddressBook, DeletingTheRowBeingChangedTurnsTheCommitIntoANewRow)
     type(f.Edit1, QStringLiteral("甲改"));
     click(f.Button1);
     EXPECT_EQ(listed(), QStringList({"甲改", "乙"}));
-    EXPECT_EQ(rowNamed(QStringLiteral("甲改"))->text(1), QStringLiteral("1"));
+    EXPECT_EQ(cell(QStringLiteral("甲改"), 1), QStringLiteral("1"));
     EXPECT_EQ(f.Button1->text(), QStringLiteral("添加"));
     EXPECT_TRUE(f.ListView1->isEnabled());
 }
@@ -388,7 +401,7 @@ TEST_F(AddressBook, DeleteInThePopupTakesTheTickedRows)
     writeContacts({{"甲", "", "", "", "", "", "", "同学"}, {"乙", "", "", "", "", "", "", "同学"}});
     Ttxlfrm &f = window();
     pick(QStringLiteral("同学"));
-    rowNamed(QStringLiteral("乙"))->setCheckState(0, Qt::Checked);
+    tick(QStringLiteral("乙"));
     f.N2->trigger();
     EXPECT_EQ(listed(), QStringList({"甲"}));
 }
@@ -484,11 +497,10 @@ TEST_F(AddressBook, FileOfAnotherProgramLoadsAndSavesUnchangedRowsByteForByte)
     f.FormCreate();
     pick(QStringLiteral("同学"));
     ASSERT_EQ(listed(), QStringList({"王小明", "赵六"}));
-    QTreeWidgetItem *wang = rowNamed(QStringLiteral("王小明"));
-    EXPECT_EQ(wang->text(1), QStringLiteral("010-62345678"));
-    EXPECT_EQ(wang->text(3), QStringLiteral("13912345678"));
-    EXPECT_EQ(wang->text(6), QStringLiteral("大学同学，住在海淀区"));
-    EXPECT_EQ(rowNamed(QStringLiteral("赵六"))->text(6), QStringLiteral("备注：无"));
+    EXPECT_EQ(cell(QStringLiteral("王小明"), 1), QStringLiteral("010-62345678"));
+    EXPECT_EQ(cell(QStringLiteral("王小明"), 3), QStringLiteral("13912345678"));
+    EXPECT_EQ(cell(QStringLiteral("王小明"), 6), QStringLiteral("大学同学，住在海淀区"));
+    EXPECT_EQ(cell(QStringLiteral("赵六"), 6), QStringLiteral("备注：无"));
 
     click(f.Button2);
     const QByteArray saved = readFile(kContactFileName);
@@ -516,7 +528,7 @@ TEST_F(AddressBook, FailedSaveIsReportedAndLeavesTheFileWhole)
     setErrorReporter([&](const QString &text) { reports << text; });
     Ttxlfrm &f = window();
     pick(QStringLiteral("同学"));
-    rowNamed(QStringLiteral("甲"))->setCheckState(0, Qt::Checked);
+    tick(QStringLiteral("甲"));
     click(f.Button5);
     click(f.Button2);
     setErrorReporter(nullptr);
@@ -531,8 +543,8 @@ TEST_F(AddressBook, RightButtonOnARowSelectsItAndOpensTheMenu)
     writeContacts({{"甲", "", "", "", "", "", "", "同学"}, {"乙", "", "", "", "", "", "", "同学"}});
     Ttxlfrm &f = window();
     pick(QStringLiteral("同学"));
-    ReportList *list = f.ListView1;
-    const QPoint at = list->visualItemRect(rowNamed(QStringLiteral("乙"))).center();
+    ContactBookList *list = f.ListView1;
+    const QPoint at = list->rowRect(rowNamed(QStringLiteral("乙"))).center();
     // The press, then the context-menu request the window system makes of it.
     QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent request(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
@@ -542,6 +554,49 @@ TEST_F(AddressBook, RightButtonOnARowSelectsItAndOpensTheMenu)
     EXPECT_EQ(list->selectedRow(), rowNamed(QStringLiteral("乙")));
     EXPECT_TRUE(f.N1->isEnabled());
     f.pmenu1->hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AddressBook, ClickingARowsCheckBoxTicksItForDeletion)
+{
+    writeContacts({{"甲", "", "", "", "", "", "", "同学"}, {"乙", "", "", "", "", "", "", "同学"}});
+    Ttxlfrm &f = window();
+    pick(QStringLiteral("同学"));
+    ContactBookList *list = f.ListView1;
+    const int row = rowNamed(QStringLiteral("乙"));
+    // The check box sits at the start of the first cell, in the indicator's place.
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->rowRect(row);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box =
+        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_EQ(list->checkState(row), Qt::Checked);
+    click(f.Button5);
+    EXPECT_EQ(listed(), QStringList({"甲"}));
+}
+
+TEST_F(AddressBook, DeletingRowsAboveTheRowBeingChangedKeepsTheChangeOnIt)
+{
+    writeContacts({{"甲", "", "", "", "", "", "", "同学"},
+                   {"乙", "1", "", "", "", "", "", "同学"},
+                   {"丙", "2", "", "", "", "", "", "同学"}});
+    Ttxlfrm &f = window();
+    pick(QStringLiteral("同学"));
+    ASSERT_EQ(listed(), QStringList({"丙", "甲", "乙"}));
+    tick(QStringLiteral("丙"));
+    tick(QStringLiteral("甲"));
+    doubleClick(rowNamed(QStringLiteral("乙")));
+    click(f.Button5);
+    ASSERT_EQ(listed(), QStringList({"乙"}));
+    type(f.Edit1, QStringLiteral("乙改"));
+    click(f.Button1);
+    EXPECT_EQ(listed(), QStringList({"乙改"}));
+    EXPECT_EQ(cell(QStringLiteral("乙改"), 1), QStringLiteral("1"));
 }
 
 } // namespace

@@ -37,6 +37,11 @@ public:
 };
 } // namespace
 
+QStyledItemDelegate *newGridDelegate(QObject *parent)
+{
+    return new GridDelegate(parent);
+}
+
 ReportList::ReportList(const QStringList &columns, Options options, QWidget *parent)
     : ReportList(options, parent)
 {
@@ -57,7 +62,7 @@ ReportList::ReportList(Options options, QWidget *parent)
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(true);
     if (options.gridLines)
-        setItemDelegate(new GridDelegate(this));
+        setItemDelegate(newGridDelegate(this));
 }
 
 void ReportList::setColumns(const QStringList &columns)

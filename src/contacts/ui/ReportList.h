@@ -7,9 +7,14 @@
 
 #include <vector>
 
+class QStyledItemDelegate;
+
 // A report-style list (one row per item, columns with a header) standing in for
 // the list-view controls of the contact windows.
 namespace tollvane::contacts::ui {
+
+// The delegate that draws thin lines between cells, as a list view with grid lines does.
+QStyledItemDelegate *newGridDelegate(QObject *parent);
 
 class ReportList : public QTreeWidget {
 public:

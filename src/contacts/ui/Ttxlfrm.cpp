@@ -21,14 +21,6 @@ namespace {
 const QString kAdd = QStringLiteral("添加");
 const QString kChange = QStringLiteral("修改");
 
-// The fields a row shows, in column order: caption, then the six cells.
-constexpr std::array<ContactField, 7> kRowFields = {
-    ContactField::Name,    ContactField::FixedPhone, ContactField::OfficePhone, ContactField::Mobile1,
-    ContactField::Mobile2, ContactField::Phs,        ContactField::Remark};
-
-// The stored bytes of each cell, so a row saved unchanged keeps exactly the bytes
-// it was read with (decoding and encoding again could alter bytes GBK does not know).
-constexpr int kStoredBytesRole = Qt::UserRole + 1;
 } // namespace
 
 Ttxlfrm::Ttxlfrm(QWidget *parent, const QString &settingsPath, const QString &contactPath,
@@ -56,11 +48,11 @@ Ttxlfrm::Ttxlfrm(QWidget *parent, const QString &settingsPath, const QString &co
     Button2 = new QPushButton(QStringLiteral("保存"), this);
     Button5 = new QPushButton(QStringLiteral("删除"), this);
     Button6 = new QPushButton(QStringLiteral("返回"), this);
-    ListView1 =
-        new ReportList({QStringLiteral("  姓    名"), QStringLiteral("固定电话"), QStringLiteral("办公电话"),
-                        QStringLiteral("手机(移动)"), QStringLiteral("手机(联通)"),
-                        QStringLiteral("小 灵 通"), QStringLiteral("备注")},
-                       {.gridLines = true, .checkBoxes = true}, this);
+    ListView1 = new ContactBookList({QStringLiteral("  姓    名"), QStringLiteral("固定电话"),
+                                     QStringLiteral("办公电话"), QStringLiteral("手机(移动)"),
+                                     QStringLiteral("手机(联通)"), QStringLiteral("小 灵 通"),
+                                     QStringLiteral("备注")},
+                                    this);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     for (int c = 0; c < 6; ++c)
         ListView1->setColumnWidth(c, 110);
@@ -125,7 +117,7 @@ Ttxlfrm::Ttxlfrm(QWidget *parent, const QString &settingsPath, const QString &co
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
     connect(Button6, &QPushButton::clicked, this, [this] { guarded([this] { Button6Click(); }); });
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this,
+    connect(ListView1, &QAbstractItemView::doubleClicked, this,
             [this] { guarded([this] { ListView1DblClick(); }); });
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { guarded([&] { ListView1ContextPopup(pos); }); });
@@ -164,23 +156,13 @@ void Ttxlfrm::ComboBox1Change()
 
 void Ttxlfrm::LoadGroupContacts()
 {
-    ListView1->clear();
-    m_changing = nullptr;
+    ListView1->rows()->replaceSortedByCaption({});
+    m_changing = QPersistentModelIndex();
     const QString group = ComboBox1->currentText();
     if (!contactFileExists(m_contactPath))
         return;
-    // The rows go in sorted, in one insertion.
-    std::vector<QTreeWidgetItem *> rows;
-    for (const ContactRecord &r : readGroupContacts(group, m_contactPath)) {
-        QStringList cells;
-        for (ContactField f : kRowFields)
-            cells << r.text(f);
-        QTreeWidgetItem *row = ListView1->makeRow(cells);
-        for (int c = 0; c < static_cast<int>(kRowFields.size()); ++c)
-            row->setData(c, kStoredBytesRole, r.bytes(kRowFields[c]).toByteArray());
-        rows.push_back(row);
-    }
-    ListView1->replaceRowsSortedByCaption(std::move(rows));
+    // The rows go in sorted, in one step.
+    ListView1->rows()->replaceSortedByCaption(readGroupContacts(group, m_contactPath));
 }
 
 std::array<QLineEdit *, 7> Ttxlfrm::rowBoxes() const
@@ -194,15 +176,11 @@ void Ttxlfrm::clearBoxes()
         box->clear();
 }
 
-void Ttxlfrm::fillRow(QTreeWidgetItem *row) const
+void Ttxlfrm::fillRow(int row) const
 {
     const auto boxes = rowBoxes();
-    for (int c = 0; c < static_cast<int>(boxes.size()); ++c) {
-        if (row->text(c) == boxes[c]->text() && row->data(c, kStoredBytesRole).isValid())
-            continue; // unchanged: keeps the bytes it was read with
-        row->setText(c, boxes[c]->text());
-        row->setData(c, kStoredBytesRole, QVariant());
-    }
+    for (int c = 0; c < static_cast<int>(boxes.size()); ++c)
+        ListView1->rows()->setText(row, c, boxes[c]->text());
 }
 
 bool Ttxlfrm::inChangeMode() const
@@ -219,30 +197,30 @@ void Ttxlfrm::Button1Click()
     if (inChangeMode()) {
         // The row being changed may have been deleted (ticked before the change began):
         // then the boxes become a new row rather than being lost.
-        if (m_changing)
-            fillRow(m_changing);
+        if (m_changing.isValid())
+            fillRow(m_changing.row());
         else
-            fillRow(ListView1->addRow({}));
-        m_changing = nullptr;
+            fillRow(ListView1->rows()->appendRow());
+        m_changing = QPersistentModelIndex();
         ListView1->setEnabled(true);
         Button1->setText(kAdd);
     } else {
-        fillRow(ListView1->addRow({}));
+        fillRow(ListView1->rows()->appendRow());
     }
-    ListView1->sortByCaption();
+    ListView1->rows()->sortByCaption();
     clearBoxes();
     Edit1->setFocus();
 }
 
 void Ttxlfrm::ListView1DblClick()
 {
-    QTreeWidgetItem *row = ListView1->selectedRow();
-    if (!row)
+    const int row = ListView1->selectedRow();
+    if (row < 0)
         return;
     const auto boxes = rowBoxes();
     for (int c = 0; c < static_cast<int>(boxes.size()); ++c)
-        boxes[c]->setText(row->text(c));
-    m_changing = row;
+        boxes[c]->setText(ListView1->text(row, c));
+    m_changing = QPersistentModelIndex(ListView1->rows()->index(row, 0));
     ListView1->setEnabled(false);
     ComboBox1->setEnabled(false);
     Button1->setText(kChange);
@@ -250,19 +228,23 @@ void Ttxlfrm::ListView1DblClick()
 
 void Ttxlfrm::Button5Click()
 {
-    for (int i = ListView1->rowCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem *row = ListView1->row(i);
-        if (row->checkState(0) != Qt::Checked)
+    // From the last row to the first, each run of ticked rows in one removal; the row
+    // being changed, when it goes, leaves m_changing invalid.
+    ContactBookRows &rows = *ListView1->rows();
+    for (int i = rows.rowCount() - 1; i >= 0; --i) {
+        if (!rows.isChecked(i))
             continue;
-        if (row == m_changing)
-            m_changing = nullptr;
-        delete row;
+        int first = i;
+        while (first > 0 && rows.isChecked(first - 1))
+            --first;
+        rows.removeRowRange(first, i - first + 1);
+        i = first;
     }
 }
 
 void Ttxlfrm::ListView1ContextPopup(const QPoint &pos)
 {
-    const bool anySelected = !ListView1->selectedItems().isEmpty();
+    const bool anySelected = ListView1->anySelected();
     N1->setEnabled(anySelected);
     N3->setEnabled(anySelected);
     N2->setEnabled(true);
@@ -272,19 +254,6 @@ void Ttxlfrm::ListView1ContextPopup(const QPoint &pos)
 void Ttxlfrm::N3Click()
 {
     // "邮件" has no action.
-}
-
-ContactRecord Ttxlfrm::recordOf(const QTreeWidgetItem *row) const
-{
-    ContactRecord r;
-    for (int c = 0; c < static_cast<int>(kRowFields.size()); ++c) {
-        const QVariant stored = row->data(c, kStoredBytesRole);
-        if (stored.isValid())
-            r.setBytes(kRowFields[c], stored.toByteArray());
-        else
-            r.setText(kRowFields[c], row->text(c));
-    }
-    return r;
 }
 
 void Ttxlfrm::Button2Click()
@@ -297,7 +266,7 @@ void Ttxlfrm::SaveGroupContacts()
     std::vector<ContactRecord> rows;
     rows.reserve(ListView1->rowCount());
     for (int i = 0; i < ListView1->rowCount(); ++i)
-        rows.push_back(recordOf(ListView1->row(i)));
+        rows.push_back(ListView1->rows()->record(i));
     saveGroupContacts(ComboBox1->currentText(), rows, m_contactPath, m_backupPath);
 }
 

@@ -2,8 +2,9 @@
 
 #include "contacts/ContactFile.h"
 #include "contacts/ContactGroups.h"
-#include "contacts/ui/ReportList.h"
+#include "contacts/ui/ContactBookList.h"
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 class QAction;
@@ -47,7 +48,7 @@ public:
     QPushButton *Button2; // 保存
     QPushButton *Button5; // 删除
     QPushButton *Button6; // 返回
-    ReportList *ListView1;
+    ContactBookList *ListView1;
     QMenu *pmenu1;
     QAction *N1; // 修改
     QAction *N2; // 删除
@@ -72,14 +73,13 @@ private:
     // The seven boxes in row order: caption, then the six cells.
     std::array<QLineEdit *, 7> rowBoxes() const;
     void clearBoxes();
-    void fillRow(QTreeWidgetItem *row) const;
-    ContactRecord recordOf(const QTreeWidgetItem *row) const;
+    void fillRow(int row) const;
 
     QString m_settingsPath;
     QString m_contactPath;
     QString m_backupPath;
-    // The row being changed while in change mode; nullptr once it was deleted.
-    QTreeWidgetItem *m_changing = nullptr;
+    // The row being changed while in change mode; invalid once it was deleted.
+    QPersistentModelIndex m_changing;
 };
 
 } // namespace tollvane::contacts::ui
