@@ -83,7 +83,15 @@ QString safeFileNamePart(const QString &text)
 namespace {
 bool sameChar(QChar a, QChar b)
 {
-    return a == b || a.toCaseFolded() == b.toCaseFolded();
+    if (a == b)
+        return true;
+    // Names are mostly ASCII, whose letters fold among themselves: no table look-up.
+    const char16_t x = a.unicode(), y = b.unicode();
+    if (x < 0x80 && y < 0x80) {
+        auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        return lower(x) == lower(y);
+    }
+    return a.toCaseFolded() == b.toCaseFolded();
 }
 
 // Iterative glob match with backtracking to the last '*': linear in practice, no recursion.
@@ -108,6 +116,24 @@ bool globMatch(const QString &name, const QString &mask)
         ++m;
     return m == mask.size();
 }
+// False when the raw (UTF-8) entry name certainly does not match `mask`, judged from
+// the mask's leading literal ASCII characters alone; true when it may. Two ASCII
+// characters are the same letter exactly when their ASCII lower cases are, so a name
+// is turned away here only where globMatch would turn it away too, without the cost
+// of decoding it. A non-ASCII byte leaves the decision to globMatch.
+bool mayMatchRaw(const char *raw, const QString &mask)
+{
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+    for (qsizetype m = 0; m < mask.size(); ++m, ++raw) {
+        const char16_t want = mask[m].unicode();
+        const auto have = static_cast<unsigned char>(*raw);
+        if (want == u'*' || want == u'?' || want >= 0x80 || have >= 0x80)
+            return true;
+        if (have == 0 || lower(have) != lower(static_cast<unsigned char>(want)))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 bool matchesMask(const QString &name, const QString &mask)
@@ -129,6 +155,10 @@ QStringList listMatching(const QString &folder, const QString &mask, Entries ent
             return names;
         while (const dirent *entry = ::readdir(dir)) {
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            // A folder of recordings holds both kinds, and each listing wants one:
+            // half the names are turned away by their first letter, undecoded.
+            if (!mayMatchRaw(entry->d_name, mask))
                 continue;
             const QString name = QFile::decodeName(entry->d_name);
             if (matchesMask(name, mask))

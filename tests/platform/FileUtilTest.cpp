@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"x.fax", "?.fax", true}, MaskCase{"xy.fax", "?.fax", false},
                       MaskCase{"录音.wav", "录*.WAV", true}, MaskCase{"[a].wav", "[a].wav", true},
                       MaskCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*c", false},
-                      MaskCase{"", "*", true}));
+                      MaskCase{"", "*", true}, MaskCase{"\u212A1.wav", "k*.wav", true},
+                      MaskCase{"k1.wav", "\u212A*.wav", true}));
 
 class ListingTest : public ::testing::Test {
 protected:
@@ -140,6 +141,22 @@ TEST_F(ListingTest, ListsMatchingFilesInFileSystemOrder)
     EXPECT_TRUE(listMatching(m_dir.path(), QStringLiteral("P*.wav"), Entries::FilesAndFolders)
                     .contains(QStringLiteral("P9.wav")));
     EXPECT_TRUE(listMatching(m_dir.filePath(QStringLiteral("missing")), QStringLiteral("*")).isEmpty());
+}
+
+TEST_F(ListingTest, EveryEntryListingAgreesWithTheMaskNameByName)
+{
+    // Names the listing turns away early by their first bytes, and names it must not.
+    for (const char *n : {"P1.wav", "p2.WAV", "H3.wav", "h4.wav", "P", "Px.wa", "录音.wav", "\u212A5.wav",
+                          "k6.wav", "\u017F7.wav", "s8.wav", "_9.wav"})
+        touch(QString::fromUtf8(n));
+    for (const char *m : {"P*.wav", "H*.wav", "k*.wav", "S*.WAV", "录*.wav", "?*.wav", "*.*", "Px.wav"}) {
+        const QString mask = QString::fromUtf8(m);
+        QStringList expected;
+        for (const QString &n : fileSystemOrder())
+            if (n != QStringLiteral(".") && n != QStringLiteral("..") && matchesMask(n, mask))
+                expected << n;
+        EXPECT_EQ(listMatching(m_dir.path(), mask, Entries::FilesAndFolders), expected) << m;
+    }
 }
 
 TEST_F(ListingTest, TempFilesAreNewAndUnique)
