@@ -33,6 +33,35 @@ bool efixPage(const PageSpec &page, const QString &tiff)
     return efix.waitForFinished(10000) && efix.exitCode() == 0;
 }
 
+// A page efax received (its raw G3 file), as rows read back through efix and PBM.
+std::vector<Raster> efixRows(const QString &file)
+{
+    QProcess efix;
+    efix.start(QStringLiteral("efix"), {QStringLiteral("-i"), QStringLiteral("fax"), QStringLiteral("-o"),
+                                        QStringLiteral("pbm"), file});
+    if (!efix.waitForFinished(10000) || efix.exitCode() != 0)
+        return {};
+    const QByteArray pbm = efix.readAllStandardOutput();
+    // "P4", width, height, one white-space byte, then the rows.
+    const QList<QByteArray> head = pbm.left(64).simplified().split(' ');
+    if (head.size() < 3 || head[0] != "P4")
+        return {};
+    const int width = head[1].toInt(), height = head[2].toInt();
+    qsizetype at = 0;
+    for (int fields = 0; fields < 3; ++fields) {
+        while (at < pbm.size() && std::isspace(static_cast<unsigned char>(pbm[at])))
+            ++at;
+        while (at < pbm.size() && !std::isspace(static_cast<unsigned char>(pbm[at])))
+            ++at;
+    }
+    ++at;
+    const int bytes = (width + 7) / 8;
+    std::vector<Raster> rows;
+    for (int y = 0; y < height && at + bytes <= pbm.size(); ++y, at += bytes)
+        rows.emplace_back(pbm.constData() + at, pbm.constData() + at + bytes);
+    return rows;
+}
+
 // efax puts its header line above and over the top of every page it sends, where our
 // test pages are blank: the rows below must arrive exactly. -1: the page does not fit.
 int differingRowsBelowHeader(const std::vector<Raster> &got, const std::vector<Raster> &sent)
@@ -58,9 +87,10 @@ protected:
         program.start();
         modem = std::make_unique<Phone>(program);
     }
-    void startModem()
+    void startModem(const QStringList &extra = {})
     {
-        modem->start({QStringLiteral("modem"), QStringLiteral("--pty"), program.path("ttyFAX")});
+        modem->start(QStringList{QStringLiteral("modem"), QStringLiteral("--pty"), program.path("ttyFAX")} +
+                     extra);
         ASSERT_TRUE(QTest::qWaitFor([&] { return modem->output().contains("modem-ready"); }, 5000));
     }
     void startEfax(const QStringList &args)
@@ -109,6 +139,37 @@ TEST_F(EfaxEndToEnd, EfaxCallsThroughThePtyModemAndTheFaxLandsInFaxsAsSent)
         EXPECT_EQ(differingRowsBelowHeader(got[i].lines, pages[i].lines), 0) << "page " << i + 1;
     }
     EXPECT_TRUE(program.waitRearmed(15000));
+}
+
+// The other way: the program's send component dials a far end where efax waits for
+// the modem to answer on the first ring and receives what the program sends.
+TEST_F(EfaxEndToEnd, TheProgramSendsAFaxThatEfaxAnsweringThePtyModemReceives)
+{
+    const std::vector<PageSpec> pages = {fax::test::textPage(93, 200, fax::kStandardWidth, false, 0.3),
+                                         fax::test::textPage(94, 240, fax::kStandardWidth, true, 0.3)};
+    fax::test::writePages(program.path("out.fax"), pages);
+    startModem({QStringLiteral("--number"), QStringLiteral("5551234")});
+    startEfax({QStringLiteral("-iS0=1"), QStringLiteral("-w"), QStringLiteral("-r"), program.path("in")});
+    QTest::qWait(2000); // efax sets the modem up
+    QProcess desktop;
+    desktop.setProcessEnvironment(Program::environment(program.home()));
+    desktop.start(QStringLiteral(TOLLVANE_BIN), {QStringLiteral("--home"), program.home(),
+                                                 QStringLiteral("--send-fax"), program.path("out.fax"),
+                                                 QStringLiteral("--to"), QStringLiteral("5551234")});
+    ASSERT_TRUE(desktop.waitForFinished(20000));
+    ASSERT_EQ(desktop.exitCode(), 0);
+    ASSERT_TRUE(efax.waitForFinished(58000)) << efax.readAll().constData() << modem->output().constData();
+    const QByteArray log = efax.readAll();
+    EXPECT_EQ(efax.exitCode(), 0) << log.constData() << modem->output().constData();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const QString file = program.path("in") + QStringLiteral(".%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+        const std::vector<Raster> rows = efixRows(file);
+        ASSERT_EQ(rows.size(), pages[i].lines.size()) << file.toStdString() << log.constData();
+        int differing = 0;
+        for (std::size_t y = 0; y < rows.size(); ++y)
+            differing += rows[y] != pages[i].lines[y];
+        EXPECT_EQ(differing, 0) << "page " << i + 1;
+    }
 }
 
 } // namespace

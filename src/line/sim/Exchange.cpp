@@ -505,6 +505,13 @@ bool Exchange::pickUp(FarEndId farEnd)
     call->far = Call::Far::Through;
     far->through = true;
     emitFar(*far, {FarEvent::Kind::Answered});
+    // A data call is reported connected only on the answer (see tickAudio): a far end
+    // answering by hand is that answer too, or our side never starts on the call.
+    if (call->dataCall && !call->answerReported) {
+        call->answerReported = true;
+        if (m_events)
+            m_events->callState(call->id, CallStateBit::Connected, 0);
+    }
     return true;
 }
 
