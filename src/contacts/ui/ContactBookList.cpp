@@ -175,16 +175,7 @@ Qt::ItemFlags ContactBookRows::flags(const QModelIndex &index) const
 ContactBookList::ContactBookList(const QStringList &columns, QWidget *parent)
     : QTreeView(parent), m_rows(new ContactBookRows(columns, this))
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSortingEnabled(false);
-    header()->setSectionsMovable(false);
-    header()->setStretchLastSection(true);
+    setUpReportView(this);
     setItemDelegate(newGridDelegate(this));
     setModel(m_rows);
 }

@@ -1,21 +1,14 @@
 #include "contacts/ui/ContactListView.h"
 
+#include "contacts/ui/ReportList.h"
+
 #include <QHeaderView>
 
 namespace tollvane::contacts::ui {
 
 ContactListView::ContactListView(QWidget *parent) : QTreeView(parent), m_rows(new ContactRowsModel(this))
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSortingEnabled(false);
-    header()->setSectionsMovable(false);
-    header()->setStretchLastSection(true);
+    setUpReportView(this);
     setModel(m_rows);
 }
 

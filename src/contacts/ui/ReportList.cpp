@@ -42,6 +42,20 @@ QStyledItemDelegate *newGridDelegate(QObject *parent)
     return new GridDelegate(parent);
 }
 
+void setUpReportView(QTreeView *view)
+{
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSortingEnabled(false);
+    view->header()->setSectionsMovable(false);
+    view->header()->setStretchLastSection(true);
+}
+
 ReportList::ReportList(const QStringList &columns, Options options, QWidget *parent)
     : ReportList(options, parent)
 {
@@ -51,16 +65,7 @@ ReportList::ReportList(const QStringList &columns, Options options, QWidget *par
 ReportList::ReportList(Options options, QWidget *parent)
     : QTreeWidget(parent), m_checkBoxes(options.checkBoxes)
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSortingEnabled(false);
-    header()->setSectionsMovable(false);
-    header()->setStretchLastSection(true);
+    setUpReportView(this);
     if (options.gridLines)
         setItemDelegate(newGridDelegate(this));
 }

@@ -16,6 +16,11 @@ namespace tollvane::contacts::ui {
 // The delegate that draws thin lines between cells, as a list view with grid lines does.
 QStyledItemDelegate *newGridDelegate(QObject *parent);
 
+// One row per item, whole rows selected one at a time, nothing edited in place, no
+// sorting by the header: what every report list of these windows is, whether it holds
+// items or is a view over a model.
+void setUpReportView(QTreeView *view);
+
 class ReportList : public QTreeWidget {
 public:
     struct Options {
