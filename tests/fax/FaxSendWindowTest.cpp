@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace tollvane;
 using tollvane::testing::WorkspaceTest;
@@ -123,6 +124,29 @@ TEST_F(SendTest, SendButtonHandsTheNumbersOverAndOpensTheLine)
     w->SendItem->trigger();
     EXPECT_TRUE(send->Edit1->text().isEmpty());
     EXPECT_EQ(send->Edit2->text(), own);
+}
+
+TEST_F(SendTest, TheNumberIsTypedAtOnceAndEnterSends)
+{
+    mainLine->SetSelectedDevice(QStringLiteral("Scripted Line 1"));
+    w->show();
+    fax(QStringLiteral("FAXs/SENDBOX/u.fax"));
+    sendFrom(fax::ui::fbUnsent, QStringLiteral("u.fax"));
+    send->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(send.get()));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(send->Edit1));
+    QTest::keyClicks(send->Edit1, QStringLiteral("5551234"));
+    QTest::keyClick(send->Edit1, Qt::Key_Return);
+    EXPECT_FALSE(send->Button1->isEnabled());
+    EXPECT_EQ(w->ApdSendFax1->PhoneNumber, QStringLiteral("5551234"));
+    // While the send runs, Enter starts nothing more.
+    send->Edit1->setText(QStringLiteral("5550000"));
+    QTest::keyClick(send->Edit2, Qt::Key_Return);
+    EXPECT_EQ(w->ApdSendFax1->PhoneNumber, QStringLiteral("5551234"));
+    w->ApdTapiDevice1TapiPortClose();
+    QTest::keyClick(send->Edit2, Qt::Key_Enter);
+    EXPECT_EQ(w->ApdSendFax1->PhoneNumber, QStringLiteral("5550000"));
+    w->ApdTapiDevice1TapiPortClose();
 }
 
 TEST_F(SendTest, EndOfASendBringsTheWorkspaceBackToIdle)

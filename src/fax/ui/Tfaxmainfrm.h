@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fax/ui/TFaxListBox.h"
 #include "fax/ui/Tfaxsendfrm.h"
 #include "line/Component.h"
 
@@ -16,7 +17,6 @@ class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QListWidget;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -83,7 +83,7 @@ public:
     QToolButton *ToolButton6 = nullptr;  // 直接打印
     QToolButton *ToolButton16 = nullptr; // 返回主程序
     QComboBox *ComboBox1 = nullptr;
-    QListWidget *ListBox1 = nullptr;
+    TFaxListBox *ListBox1 = nullptr;
     TApdFaxViewer *FaxViewer1 = nullptr;
     QLabel *Panel7 = nullptr;         // status line
     QFrame *Panel3 = nullptr;         // activity bar
@@ -130,6 +130,8 @@ public:
     void FormShow();
     void ComboBox1Change();
     void ListBox1Click();
+    // The keyboard chose an entry: it is shown as a click shows it, unless it already is.
+    void ListBox1KeyChoose(int row);
     void ListBox1ContextMenu(const QPoint &globalPos);
     void RenameClick();
     void DeleteClick();
@@ -193,6 +195,9 @@ private:
     void buildMenus();
     void buildLayout();
     void connectHandlers();
+    void connectKeys();
+    // "更名" and "删除" (and their keys) need a selected entry.
+    void updateListCommands();
     void connectSending();
     void startSending();
     void hangUp();

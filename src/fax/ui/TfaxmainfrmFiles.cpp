@@ -120,11 +120,26 @@ void Tfaxmainfrm::ListBox1Click()
         openListEntry(row);
 }
 
-void Tfaxmainfrm::ListBox1ContextMenu(const QPoint &globalPos)
+void Tfaxmainfrm::ListBox1KeyChoose(int row)
+{
+    if (row < 0 || row >= ListBox1->count())
+        return;
+    // The file already on show is not opened a second time.
+    if (FaxViewer1->FileName() == BoxFolder() + ListBox1->item(row)->text())
+        return;
+    openListEntry(row);
+}
+
+void Tfaxmainfrm::updateListCommands()
 {
     const bool selected = ListBox1->currentRow() >= 0 && ListBox1->currentItem()->isSelected();
     RenameItem->setEnabled(selected);
     DeleteItem->setEnabled(selected);
+}
+
+void Tfaxmainfrm::ListBox1ContextMenu(const QPoint &globalPos)
+{
+    updateListCommands();
     PopupMenu3->popup(globalPos);
 }
 

@@ -11,6 +11,7 @@
 #include "line/voice/TApdTapiDevice.h"
 #include "platform/ErrorReport.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
@@ -57,6 +58,7 @@ Tfaxmainfrm::Tfaxmainfrm(QWidget *parent) : QMainWindow(parent)
     buildToolbars();
     buildLayout();
     connectHandlers();
+    connectKeys();
     connectSending();
     resize(kWidth, kHeight);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -247,7 +249,7 @@ void Tfaxmainfrm::buildLayout()
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems({QStringLiteral("未发传真"), QStringLiteral("已发传真"), QStringLiteral("收到传真")});
     ComboBox1->setCurrentIndex(fbUnsent);
-    ListBox1 = new QListWidget(left);
+    ListBox1 = new TFaxListBox(left);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setUniformItemSizes(true); // thousands of names lay out without measuring each
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -318,6 +320,35 @@ void Tfaxmainfrm::connectHandlers()
     ApdReceiveFax1->OnFaxError = [this](auto *, int ErrorCode) { ApdReceiveFax1FaxError(ErrorCode); };
 }
 
+void Tfaxmainfrm::connectKeys()
+{
+    connect(ListBox1, &TFaxListBox::keyChose, this, [this](int row) { guarded([&] { ListBox1KeyChoose(row); }); });
+    connect(ListBox1, &TFaxListBox::entryEntered, this, [this] { guarded([this] { ListBox1Click(); }); });
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { updateListCommands(); });
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { updateListCommands(); });
+    updateListCommands();
+
+    // The menus' commands on the keys a desktop user tries first, where the focus is.
+    const auto key = [](QWidget *on, QAction *action, const QKeySequence &sequence) {
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        on->addAction(action);
+    };
+    key(ListBox1, RenameItem, QKeySequence(Qt::Key_F2));
+    key(ListBox1, DeleteItem, QKeySequence::Delete);
+    DeleteItem->setAutoRepeat(false); // a held key deletes one file, not the box
+    key(FaxViewer1, SelectAllItem, QKeySequence::SelectAll);
+    key(FaxViewer1, CopyItem, QKeySequence::Copy);
+
+    // Tab goes from the box to its list and the page, then along the two toolbar rows.
+    QWidget *chain[] = {ComboBox1,    ListBox1,     FaxViewer1,   ToolButton12, ToolButton13, ToolButton1,
+                        ToolButton2,  ToolButton3,  ToolButton4,  ToolButton14, ToolButton10, ToolButton15,
+                        ToolButton17, ToolButton18, ToolButton5,  ToolButton6,  ToolButton16};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
 void Tfaxmainfrm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -341,6 +372,8 @@ void Tfaxmainfrm::FormShow()
     ApdReceiveFax1->DestinationDir = QStringLiteral("FAXs");
     LineTask = 0;
     ComboBox1Click();
+    // The list is where the work starts: the arrow keys choose a fax at once.
+    ListBox1->setFocus();
 }
 
 void Tfaxmainfrm::setStatus(const QString &text)

@@ -70,6 +70,10 @@ Tfaxsendfrm::Tfaxsendfrm(QWidget *parent)
                 OnSend();
         });
     });
+    // Enter in either box sends, as the window's one command; a disabled "发送" (a send
+    // under way) takes no click.
+    for (QLineEdit *edit : {Edit1, Edit2})
+        connect(edit, &QLineEdit::returnPressed, Button1, &QPushButton::click);
     connect(Button2, &QPushButton::clicked, this, [this] {
         guarded([this] {
             if (OnHangUp)
@@ -89,6 +93,7 @@ void Tfaxsendfrm::FormShow()
 {
     // The number is asked for each time; the own number stays from the last send.
     Edit1->clear();
+    Edit1->setFocus();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
