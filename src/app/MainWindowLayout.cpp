@@ -84,6 +84,7 @@ void Tmainfrm::buildComponents()
     ApdComPort1 = m_comPort.get();
     ApdComPort1->ComNumber = 3;
     ApdComPort1->TapiMode = line::tmOn;
+    line::applyFaxLinkSettings(*ApdComPort1);
     m_device = std::make_unique<line::TApdTapiDevice>(this);
     ApdTapiDevice1 = m_device.get();
     ApdTapiDevice1->SetComPort(ApdComPort1);

@@ -1,5 +1,6 @@
 #include "app/AppFixture.h"
 
+#include "line/port/TApdComPort.h"
 #include "platform/Gbk.h"
 #include "platform/ProfileFile.h"
 
@@ -103,6 +104,12 @@ TEST_F(StartupTest, ComponentsKeepTheirDesignSettings)
     EXPECT_TRUE(w.ApdTapiDevice1->ShowTapiDevices);
     EXPECT_FALSE(w.ApdTapiDevice1->ShowPorts);
     EXPECT_EQ(w.ApdTapiDevice1->ComPort(), w.ApdComPort1);
+    const line::TApdComPort &port = *w.ApdComPort1;
+    EXPECT_EQ(port.ComNumber, 3);
+    EXPECT_EQ(port.TapiMode, line::tmOn);
+    EXPECT_EQ(std::make_pair(port.InSize, port.OutSize), std::make_pair(8192, 8192));
+    EXPECT_EQ(port.HWFlowOptions, unsigned(line::hwfUseRTS | line::hwfRequireCTS));
+    EXPECT_EQ(std::make_pair(port.BufferFull, port.BufferResume), std::make_pair(7372, 819));
     const struct {
         QTimer *timer;
         int ms;

@@ -96,11 +96,7 @@ void Tfaxmainfrm::buildComponents()
     ApdComPort1 = m_comPort.get();
     ApdComPort1->AutoOpen = false;
     ApdComPort1->TapiMode = line::tmOn;
-    ApdComPort1->InSize = 8192;
-    ApdComPort1->OutSize = 8192;
-    ApdComPort1->HWFlowOptions = line::hwfUseRTS | line::hwfRequireCTS;
-    ApdComPort1->BufferFull = 7372;
-    ApdComPort1->BufferResume = 819;
+    line::applyFaxLinkSettings(*ApdComPort1);
 
     m_device = std::make_unique<line::TApdTapiDevice>(this);
     ApdTapiDevice1 = m_device.get();

@@ -65,4 +65,13 @@ void TApdComPort::ReceiveBlock(const QByteArray &data)
         m_in.append(data);
 }
 
+void applyFaxLinkSettings(TApdComPort &port)
+{
+    port.InSize = 8192;
+    port.OutSize = 8192;
+    port.HWFlowOptions = hwfUseRTS | hwfRequireCTS;
+    port.BufferFull = 7372;
+    port.BufferResume = 819;
+}
+
 } // namespace tollvane::line

@@ -78,4 +78,9 @@ private:
     QByteArray m_out;
 };
 
+// The settings a fax component linked to a port gives it, which both windows that own a
+// port for fax keep: 8192-byte buffers each way, hardware flow control by RTS and CTS,
+// the sender stopped when 7372 bytes wait and resumed at 819.
+void applyFaxLinkSettings(TApdComPort &port);
+
 } // namespace tollvane::line
