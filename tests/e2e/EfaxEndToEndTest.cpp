@@ -2,7 +2,7 @@
 // drives tollvane-phone's class 1 modem on a pseudo-terminal, whose line is a far end
 // of the program's simulated exchange. Skipped when efax is not installed.
 #include "e2e/ConsoleProgram.h"
-#include "fax/engine/FaxLoopback.h" // tests/fax: pages to send and to compare
+#include "engine/EfaxPages.h" // tests/fax: pages to send, through efix, and to compare
 
 #include <QStandardPaths>
 #include <QTest>
@@ -10,71 +10,11 @@
 namespace tollvane::e2e {
 namespace {
 
+using fax::test::differingRowsBelowHeader;
+using fax::test::efixPage;
+using fax::test::efixRows;
 using fax::test::PageSpec;
 using fax::test::Raster;
-
-// A page as a TIFF made by efix (efax's converter) from a PBM of its pixels.
-bool efixPage(const PageSpec &page, const QString &tiff)
-{
-    const QString pbm = tiff + QStringLiteral(".pbm");
-    QFile f(pbm);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QStringLiteral("P4\n%1 %2\n").arg(page.width).arg(page.lines.size()).toLatin1());
-    for (const Raster &row : page.lines)
-        f.write(reinterpret_cast<const char *>(row.data()), qsizetype(row.size()));
-    f.close();
-    const QString resolution = page.fine ? QStringLiteral("204x196") : QStringLiteral("204x98");
-    QProcess efix;
-    efix.setStandardOutputFile(tiff);
-    efix.start(QStringLiteral("efix"),
-               {QStringLiteral("-i"), QStringLiteral("pbm"), QStringLiteral("-o"), QStringLiteral("tiffg3"),
-                QStringLiteral("-R"), resolution, QStringLiteral("-r"), resolution, pbm});
-    return efix.waitForFinished(10000) && efix.exitCode() == 0;
-}
-
-// A page efax received (its raw G3 file), as rows read back through efix and PBM.
-std::vector<Raster> efixRows(const QString &file)
-{
-    QProcess efix;
-    efix.start(QStringLiteral("efix"), {QStringLiteral("-i"), QStringLiteral("fax"), QStringLiteral("-o"),
-                                        QStringLiteral("pbm"), file});
-    if (!efix.waitForFinished(10000) || efix.exitCode() != 0)
-        return {};
-    const QByteArray pbm = efix.readAllStandardOutput();
-    // "P4", width, height, one white-space byte, then the rows.
-    const QList<QByteArray> head = pbm.left(64).simplified().split(' ');
-    if (head.size() < 3 || head[0] != "P4")
-        return {};
-    const int width = head[1].toInt(), height = head[2].toInt();
-    qsizetype at = 0;
-    for (int fields = 0; fields < 3; ++fields) {
-        while (at < pbm.size() && std::isspace(static_cast<unsigned char>(pbm[at])))
-            ++at;
-        while (at < pbm.size() && !std::isspace(static_cast<unsigned char>(pbm[at])))
-            ++at;
-    }
-    ++at;
-    const int bytes = (width + 7) / 8;
-    std::vector<Raster> rows;
-    for (int y = 0; y < height && at + bytes <= pbm.size(); ++y, at += bytes)
-        rows.emplace_back(pbm.constData() + at, pbm.constData() + at + bytes);
-    return rows;
-}
-
-// efax puts its header line above and over the top of every page it sends, where our
-// test pages are blank: the rows below must arrive exactly. -1: the page does not fit.
-int differingRowsBelowHeader(const std::vector<Raster> &got, const std::vector<Raster> &sent)
-{
-    constexpr std::size_t kBlankTopRows = 40;
-    if (got.size() < sent.size() || got.size() > sent.size() + 60)
-        return -1;
-    const std::size_t header = got.size() - sent.size();
-    int differing = 0;
-    for (std::size_t y = kBlankTopRows; y < sent.size(); ++y)
-        differing += got[header + y] != sent[y];
-    return differing;
-}
 
 class EfaxEndToEnd : public ::testing::Test {
 protected:
@@ -153,9 +93,9 @@ TEST_F(EfaxEndToEnd, TheProgramSendsAFaxThatEfaxAnsweringThePtyModemReceives)
     QTest::qWait(2000); // efax sets the modem up
     QProcess desktop;
     desktop.setProcessEnvironment(Program::environment(program.home()));
-    desktop.start(QStringLiteral(TOLLVANE_BIN), {QStringLiteral("--home"), program.home(),
-                                                 QStringLiteral("--send-fax"), program.path("out.fax"),
-                                                 QStringLiteral("--to"), QStringLiteral("5551234")});
+    desktop.start(QStringLiteral(TOLLVANE_BIN),
+                  {QStringLiteral("--home"), program.home(), QStringLiteral("--send-fax"),
+                   program.path("out.fax"), QStringLiteral("--to"), QStringLiteral("5551234")});
     ASSERT_TRUE(desktop.waitForFinished(20000));
     ASSERT_EQ(desktop.exitCode(), 0);
     ASSERT_TRUE(efax.waitForFinished(58000)) << efax.readAll().constData() << modem->output().constData();

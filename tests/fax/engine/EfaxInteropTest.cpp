@@ -3,14 +3,11 @@
 // simulated exchange (running in this process, with its control socket), and our side
 // of the line answers or dials and runs a FaxSession, all in real time. Skipped when
 // efax is not installed.
+#include "engine/EfaxPages.h"
+#include "engine/SimFaxLine.h"
 #include "fax/TiffInterchange.h"
 #include "fax/engine/FaxLoopback.h"
-#include "fax/engine/FaxSession.h"
 
-#include "line/service/LineTypes.h"
-#include "line/sim/SimProvider.h"
-
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -18,15 +15,9 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
-#include <cctype>
-
 #include <fcntl.h>
-#include <memory>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,31 +25,6 @@ namespace tollvane::fax::test {
 namespace {
 
 using line::ProviderCallId;
-
-class OurLine : public QObject, public line::ProviderEvents {
-public:
-    explicit OurLine(line::sim::SimProvider &provider) : m_provider(provider) {}
-    std::function<void(ProviderCallId)> connected;
-    void callOffered(int, ProviderCallId call, const line::CallInfo &) override
-    {
-        QMetaObject::invokeMethod(
-            this, [this, call] { m_provider.answer(call); }, Qt::QueuedConnection);
-    }
-    void ring(int, ProviderCallId, int) override {}
-    void callState(ProviderCallId call, std::uint32_t state, std::uint32_t) override
-    {
-        if (state == line::CallStateBit::Connected)
-            QMetaObject::invokeMethod(
-                this, [this, call] { connected(call); }, Qt::QueuedConnection);
-    }
-    void callInfo(ProviderCallId, const line::CallInfo &, std::uint32_t) override {}
-    void digit(ProviderCallId, char) override {}
-    void lineState(int, std::uint32_t) override {}
-    void lineCreated(int) override {}
-
-private:
-    line::sim::SimProvider &m_provider;
-};
 
 // A child process whose output is kept.
 struct Child {
@@ -83,73 +49,7 @@ struct Child {
     }
 };
 
-// efax puts its header line (date, identifier, page number) at the top of every page,
-// partly above it and partly over its first rows, which are blank on our test pages:
-// everything below must arrive exactly. Returns the rows that differ, or -1 when the
-// page does not fit below a header of at most 60 rows.
-constexpr std::size_t kBlankTopRows = 40; // textPage() leaves them white
-
-int differingRowsBelowHeader(const std::vector<Raster> &got, const std::vector<Raster> &sent)
-{
-    if (got.size() < sent.size() || got.size() > sent.size() + 60)
-        return -1;
-    const std::size_t header = got.size() - sent.size();
-    int differing = 0;
-    for (std::size_t y = kBlankTopRows; y < sent.size(); ++y)
-        differing += got[header + y] != sent[y];
-    return differing;
-}
-
-// A page as a TIFF written by efix (efax's converter), from a PBM of its pixels.
-bool efixPage(const PageSpec &page, const QString &tiff)
-{
-    const QString pbm = tiff + QStringLiteral(".pbm");
-    QFile f(pbm);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QStringLiteral("P4\n%1 %2\n").arg(page.width).arg(page.lines.size()).toLatin1());
-    for (const Raster &row : page.lines) // PBM rows: first pixel in the top bit, 1 black, as ours
-        f.write(reinterpret_cast<const char *>(row.data()), qsizetype(row.size()));
-    f.close();
-    const QString resolution = page.fine ? QStringLiteral("204x196") : QStringLiteral("204x98");
-    QProcess efix;
-    efix.setStandardOutputFile(tiff);
-    efix.start(QStringLiteral("efix"),
-               {QStringLiteral("-i"), QStringLiteral("pbm"), QStringLiteral("-o"), QStringLiteral("tiffg3"),
-                QStringLiteral("-R"), resolution, QStringLiteral("-r"), resolution, pbm});
-    return efix.waitForFinished(10000) && efix.exitCode() == 0;
-}
-
-// A page efax received (its raw G3 file), as rows read back through efix and PBM.
-std::vector<Raster> efixRows(const QString &file)
-{
-    QProcess efix;
-    efix.start(QStringLiteral("efix"), {QStringLiteral("-i"), QStringLiteral("fax"), QStringLiteral("-o"),
-                                        QStringLiteral("pbm"), file});
-    if (!efix.waitForFinished(10000) || efix.exitCode() != 0)
-        return {};
-    const QByteArray pbm = efix.readAllStandardOutput();
-    // "P4", width, height, one white-space byte, then the rows.
-    const QList<QByteArray> head = pbm.left(64).simplified().split(' ');
-    if (head.size() < 3 || head[0] != "P4")
-        return {};
-    const int width = head[1].toInt(), height = head[2].toInt();
-    qsizetype at = 0;
-    for (int fields = 0; fields < 3; ++fields) {
-        while (at < pbm.size() && std::isspace(static_cast<unsigned char>(pbm[at])))
-            ++at;
-        while (at < pbm.size() && !std::isspace(static_cast<unsigned char>(pbm[at])))
-            ++at;
-    }
-    ++at;
-    const int bytes = (width + 7) / 8;
-    std::vector<Raster> rows;
-    for (int y = 0; y < height && at + bytes <= pbm.size(); ++y, at += bytes)
-        rows.emplace_back(pbm.constData() + at, pbm.constData() + at + bytes);
-    return rows;
-}
-
-class PtyModemTest : public ::testing::Test {
+class PtyModemTest : public SimFaxLineTest {
 protected:
     virtual bool needsEfax() const { return false; }
     void SetUp() override
@@ -157,25 +57,14 @@ protected:
         m_efax = QStandardPaths::findExecutable(QStringLiteral("efax"));
         if (needsEfax() && m_efax.isEmpty())
             GTEST_SKIP() << "efax is not installed (Debian package efax)";
-        m_ready = true;
-        m_old = QDir::currentPath();
-        QDir::setCurrent(m_home.path());
-        m_provider = std::make_unique<line::sim::SimProvider>();
-        m_line = std::make_unique<OurLine>(*m_provider);
-        m_provider->start(m_line.get());
-        ASSERT_EQ(m_provider->openLine(0, line::MediaMode::AutomatedVoice), 0);
+        SimFaxLineTest::SetUp();
     }
     void TearDown() override
     {
-        if (!m_ready)
-            return;
         m_efaxRun.reset();
         m_modem.reset();
-        m_session.reset();
-        m_provider->stop();
-        QDir::setCurrent(m_old);
+        SimFaxLineTest::TearDown();
     }
-    QString path(const char *name) const { return m_home.filePath(QLatin1String(name)); }
 
     void startModem(const QStringList &extra)
     {
@@ -224,12 +113,6 @@ protected:
     }
 
     QString m_efax;
-    bool m_ready = false;
-    QTemporaryDir m_home;
-    QString m_old;
-    std::unique_ptr<line::sim::SimProvider> m_provider;
-    std::unique_ptr<OurLine> m_line;
-    std::unique_ptr<FaxSession> m_session;
     std::unique_ptr<Child> m_modem, m_efaxRun;
 };
 
@@ -249,10 +132,9 @@ TEST_F(EfaxInteropTest, EfaxSendsTwoPagesThroughThePtyModemThatWeReceive)
     c.direction = FaxDirection::Receive;
     c.localId = "OUR LINE";
     c.receiveFile = path("got.fax");
-    m_session = std::make_unique<FaxSession>(c);
+    runOnConnect(c);
     m_session->setLogFile({});
     QSignalSpy ended(m_session.get(), &FaxSession::ended);
-    m_line->connected = [this](ProviderCallId call) { m_session->start(m_provider->audio(call)); };
     startModem({QStringLiteral("--number"), QStringLiteral("5550100")});
     startEfax({QStringLiteral("-l"), QStringLiteral("5550100"), QStringLiteral("-t"), QStringLiteral("1234"),
                path("page1.tif"), path("page2.tif")});
@@ -283,10 +165,9 @@ TEST_P(EfaxReceiveTest, EfaxAnswersThePtyModemAndReceivesWhatWeSend)
     c.calling = true;
     c.localId = "OUR LINE";
     c.sendFile = path("out.fax");
-    m_session = std::make_unique<FaxSession>(c);
+    runOnConnect(c);
     m_session->setLogFile({});
     QSignalSpy ended(m_session.get(), &FaxSession::ended);
-    m_line->connected = [this](ProviderCallId call) { m_session->start(m_provider->audio(call)); };
     startModem({QStringLiteral("--number"), QStringLiteral("5550100")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_modem->out.contains("modem-ready"); }, 5000));
     const QStringList receive{QStringLiteral("-l"), QStringLiteral("5550100"), QStringLiteral("-r"),

@@ -2,77 +2,22 @@
 // exchange runs in this process with its control socket, tollvane-phone is the far end
 // in its own process, and our side of the line answers or dials and runs a FaxSession
 // on the call's audio, all in real time.
+#include "engine/SimFaxLine.h"
 #include "fax/TiffInterchange.h"
 #include "fax/engine/FaxLoopback.h"
-#include "fax/engine/FaxSession.h"
 
-#include "line/service/LineTypes.h"
-#include "line/sim/SimProvider.h"
-
-#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace tollvane::fax::test {
 namespace {
 
-using line::ProviderCallId;
-
-// Our side of the line: answers what rings, and hands every connected call's audio to
-// `connected` on the test's thread.
-class OurLine : public QObject, public line::ProviderEvents {
-public:
-    explicit OurLine(line::sim::SimProvider &provider) : m_provider(provider) {}
-    std::function<void(ProviderCallId)> connected;
-
-    void callOffered(int, ProviderCallId call, const line::CallInfo &) override
-    {
-        QMetaObject::invokeMethod(
-            this, [this, call] { m_provider.answer(call); }, Qt::QueuedConnection);
-    }
-    void ring(int, ProviderCallId, int) override {}
-    void callState(ProviderCallId call, std::uint32_t state, std::uint32_t) override
-    {
-        if (state == line::CallStateBit::Connected)
-            QMetaObject::invokeMethod(
-                this, [this, call] { connected(call); }, Qt::QueuedConnection);
-    }
-    void callInfo(ProviderCallId, const line::CallInfo &, std::uint32_t) override {}
-    void digit(ProviderCallId, char) override {}
-    void lineState(int, std::uint32_t) override {}
-    void lineCreated(int) override {}
-
-private:
-    line::sim::SimProvider &m_provider;
-};
-
-class PhoneFaxTest : public ::testing::Test {
+class PhoneFaxTest : public SimFaxLineTest {
 protected:
-    void SetUp() override
-    {
-        m_old = QDir::currentPath();
-        QDir::setCurrent(m_home.path());
-        m_provider = std::make_unique<line::sim::SimProvider>();
-        m_line = std::make_unique<OurLine>(*m_provider);
-        m_provider->start(m_line.get());
-        ASSERT_EQ(m_provider->openLine(0, line::MediaMode::AutomatedVoice), 0);
-    }
-    void TearDown() override
-    {
-        m_session.reset();
-        m_provider->stop();
-        QDir::setCurrent(m_old);
-    }
-    QString path(const char *name) const { return m_home.filePath(QLatin1String(name)); }
-
     // Starts tollvane-phone; its JSON events are collected as it runs.
     void startPhone(const QStringList &args)
     {
@@ -104,11 +49,6 @@ protected:
         ASSERT_TRUE(done) << m_output.constData() << m_phone.readAllStandardError().constData();
     }
 
-    QTemporaryDir m_home;
-    QString m_old;
-    std::unique_ptr<line::sim::SimProvider> m_provider;
-    std::unique_ptr<OurLine> m_line;
-    std::unique_ptr<FaxSession> m_session;
     QProcess m_phone;
     QByteArray m_output;
 };
@@ -122,9 +62,8 @@ TEST_F(PhoneFaxTest, ACallerSendsAFaxPageFileThatWeReceive)
     c.direction = FaxDirection::Receive;
     c.localId = "OUR LINE";
     c.receiveFile = path("got.fax");
-    m_session = std::make_unique<FaxSession>(c);
+    runOnConnect(c);
     QSignalSpy ended(m_session.get(), &FaxSession::ended);
-    m_line->connected = [this](ProviderCallId call) { m_session->start(m_provider->audio(call)); };
     startPhone({QStringLiteral("call"), QStringLiteral("--from"), QStringLiteral("13800138000"),
                 QStringLiteral("fax-send:in.fax")});
     waitForBoth(ended);
@@ -154,9 +93,8 @@ TEST_F(PhoneFaxTest, ADialledFaxMachineReceivesWhatWeSendIntoATiff)
     c.calling = true;
     c.localId = "OUR LINE";
     c.sendFile = path("out.fax");
-    m_session = std::make_unique<FaxSession>(c);
+    runOnConnect(c);
     QSignalSpy ended(m_session.get(), &FaxSession::ended);
-    m_line->connected = [this](ProviderCallId call) { m_session->start(m_provider->audio(call)); };
     startPhone({QStringLiteral("answer"), QStringLiteral("5551234"), QStringLiteral("--setup-delay"),
                 QStringLiteral("0"), QStringLiteral("--fax-receive"), QStringLiteral("far.tif")});
     ASSERT_TRUE(QTest::qWaitFor(
