@@ -6,6 +6,8 @@
 //                                           same pages coded as one-dimensional G3)
 // Reported: the median wall time of each, the ratio ours / libtiff's (target: at most 1)
 // and the peak resident memory of each process (target: the same for 20 and 100 pages).
+#include "ProcessRun.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -22,11 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 namespace {
 
 QTemporaryDir &scratch()
@@ -35,37 +32,8 @@ QTemporaryDir &scratch()
     return dir;
 }
 
-struct Run {
-    double seconds = 0;
-    long maxRssKiB = 0;
-    bool ok = false;
-};
-
-// Runs the program to its end; the wall time and the child's peak resident size.
-Run run(const std::vector<std::string> &argv)
-{
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    timespec start{}, end{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const pid_t child = fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    Run r;
-    r.seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
-    r.maxRssKiB = usage.ru_maxrss;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return r;
-}
+using tollvane::bench::ProcessRun;
+using tollvane::bench::runProcess;
 
 // A page like a typed letter: lines of word-sized black blocks.
 QByteArray pbmPage(int seed)
@@ -145,11 +113,11 @@ Fixture &fixture(int pages)
     f.fax = (folder + QStringLiteral("/pages.fax")).toStdString();
     std::vector<std::string> encode{TOLLVANE_TOOL, "fax-encode", "--margin", "0", f.fax};
     encode.insert(encode.end(), f.pbms.begin(), f.pbms.end());
-    run(encode);
+    runProcess(encode);
     const std::string g3tiff = (folder + QStringLiteral("/pages-g3.tif")).toStdString();
-    run({TOLLVANE_TOOL, "fax-to-tiff", f.fax, g3tiff});
+    runProcess({TOLLVANE_TOOL, "fax-to-tiff", f.fax, g3tiff});
     f.rawTiff = (folder + QStringLiteral("/pages-raw.tif")).toStdString();
-    run({"tiffcp", "-c", "none", g3tiff, f.rawTiff});
+    runProcess({"tiffcp", "-c", "none", g3tiff, f.rawTiff});
     f.g3 = rawPages(QString::fromStdString(f.fax), folder);
     return f;
 }
@@ -161,13 +129,14 @@ double median(std::vector<double> v)
 }
 
 // Ours and theirs in turn, so a change of load touches both alike.
-void compare(benchmark::State &state, const std::vector<std::string> &ours, const std::vector<std::string> &theirs)
+void compare(benchmark::State &state, const std::vector<std::string> &ours,
+             const std::vector<std::string> &theirs)
 {
     std::vector<double> mine, libtiff, ratio;
     long mineRss = 0, libtiffRss = 0;
     for (auto _ : state) {
-        const Run a = run(ours);
-        const Run b = run(theirs);
+        const ProcessRun a = runProcess(ours);
+        const ProcessRun b = runProcess(theirs);
         if (!a.ok || !b.ok) {
             state.SkipWithError("a program failed");
             return;
