@@ -72,28 +72,30 @@ void Page::snapField(Field &f)
     setFieldBounds(f, left, top, SnapWidth(left, f.width), SnapHeight(top, f.height));
 }
 
+void Page::snapAllFields()
+{
+    for (auto &f : m_fields)
+        snapField(*f);
+}
+
 void Page::SetGridX(int n)
 {
-    if (n <= 0 || n == m_gridX)
-        return;
-    m_gridX = n;
-    recomputeGrid();
-    if (m_snapToGrid)
-        for (auto &f : m_fields)
-            snapField(*f);
-    if (m_showGrid)
-        m_view->pageChanged();
+    setGridSpacing(m_gridX, n);
 }
 
 void Page::SetGridY(int n)
 {
-    if (n <= 0 || n == m_gridY)
+    setGridSpacing(m_gridY, n);
+}
+
+void Page::setGridSpacing(int &spacing, int n)
+{
+    if (n <= 0 || n == spacing)
         return;
-    m_gridY = n;
+    spacing = n;
     recomputeGrid();
     if (m_snapToGrid)
-        for (auto &f : m_fields)
-            snapField(*f);
+        snapAllFields();
     if (m_showGrid)
         m_view->pageChanged();
 }
@@ -102,8 +104,7 @@ void Page::SetSnapToGrid(bool on)
 {
     m_snapToGrid = on;
     if (on)
-        for (auto &f : m_fields)
-            snapField(*f);
+        snapAllFields();
 }
 
 void Page::SetShowGrid(bool on)

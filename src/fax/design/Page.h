@@ -134,6 +134,9 @@ private:
     void showOnRulers(const Field *field);
     void setFieldBounds(Field &field, int left, int top, int width, int height);
     void snapField(Field &field);
+    void snapAllFields();
+    // A new spacing of one axis (m_gridX or m_gridY): fields that snap are put on it.
+    void setGridSpacing(int &spacing, int n);
     void recomputeGrid();
     void recomputePixelsPerInch();
     void drag(Field &field, QPoint at);
