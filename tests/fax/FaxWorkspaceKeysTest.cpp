@@ -34,8 +34,9 @@ protected:
     // How many times a file was opened into the viewer.
     int opens() const
     {
-        return int(std::count_if(w->statusHistory().begin(), w->statusHistory().end(),
-                                 [](const QString &s) { return s.startsWith(QStringLiteral("  查看页 1 到")); }));
+        return int(std::count_if(w->statusHistory().begin(), w->statusHistory().end(), [](const QString &s) {
+            return s.startsWith(QStringLiteral("  查看页 1 到"));
+        }));
     }
     QString shown() const { return w->FaxViewer1->FileName().section(QLatin1Char('/'), -1); }
     void key(QEvent::Type type, Qt::Key k, bool repeat)
@@ -55,9 +56,8 @@ TEST_F(KeysTest, MovingKeysShowTheChosenFaxOnce)
         int row; // where the list stands afterwards
         int opens;
     } steps[] = {
-        {Qt::Key_Down, 0, 1},     {Qt::Key_Down, 1, 2}, {Qt::Key_End, 3, 3}, {Qt::Key_Up, 2, 4},
-        {Qt::Key_Home, 0, 5},     {Qt::Key_PageDown, 3, 6},
-        {Qt::Key_End, 3, 6}, // no move, nothing opened again
+        {Qt::Key_Down, 0, 1}, {Qt::Key_Down, 1, 2},     {Qt::Key_End, 3, 3}, {Qt::Key_Up, 2, 4},
+        {Qt::Key_Home, 0, 5}, {Qt::Key_PageDown, 3, 6}, {Qt::Key_End, 3, 6}, // no move, nothing opened again
     };
     for (const auto &step : steps) {
         QTest::keyClick(w->ListBox1, step.key);

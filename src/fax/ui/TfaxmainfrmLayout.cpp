@@ -168,64 +168,69 @@ void Tfaxmainfrm::buildMenus()
 
 void Tfaxmainfrm::buildToolbars()
 {
-    const auto button = [this](QToolBar *bar, const char *name, const QString &caption,
-                               QStyle::StandardPixmap icon, void (Tfaxmainfrm::*handler)()) {
-        auto *b = new QToolButton(bar);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(caption);
-        b->setIcon(style()->standardIcon(icon));
+    const auto row = [this](const char *name) {
+        auto *bar = new QToolBar(this);
+        bar->setObjectName(QString::fromLatin1(name));
+        bar->setMovable(false);
+        bar->setIconSize(QSize(16, 16));
+        addToolBar(Qt::TopToolBarArea, bar);
+        return bar;
+    };
+    ToolBar1 = row("ToolBar1");
+    addToolBarBreak(Qt::TopToolBarArea);
+    ToolBar2 = row("ToolBar2");
+
+    using Self = Tfaxmainfrm;
+    const struct {
+        QToolButton *Self::*button;
+        QToolBar *bar;
+        const char *name;
+        const char *caption;
+        QStyle::StandardPixmap icon;
+        void (Self::*handler)(); // none: the button opens its menu
+    } buttons[] = {
+        {&Self::ToolButton12, ToolBar1, "ToolButton12", "<<前页", QStyle::SP_ArrowBack,
+         &Self::ToolButton12Click},
+        {&Self::ToolButton13, ToolBar1, "ToolButton13", "后页>>", QStyle::SP_ArrowForward,
+         &Self::ToolButton13Click},
+        {&Self::ToolButton1, ToolBar1, "ToolButton1", "放 大", QStyle::SP_ArrowUp, &Self::ToolButton1Click},
+        {&Self::ToolButton2, ToolBar1, "ToolButton2", "缩 小", QStyle::SP_ArrowDown, &Self::ToolButton2Click},
+        {&Self::ToolButton3, ToolBar1, "ToolButton3", "缩 放", QStyle::SP_FileDialogContentsView, nullptr},
+        {&Self::ToolButton4, ToolBar1, "ToolButton4", "旋 转", QStyle::SP_BrowserReload, nullptr},
+        {&Self::ToolButton14, ToolBar1, "ToolButton14", "关闭页", QStyle::SP_DialogCloseButton,
+         &Self::ToolButton14Click},
+        {&Self::ToolButton10, ToolBar2, "ToolButton10", "接 收", QStyle::SP_ArrowDown,
+         &Self::ToolButton10Click},
+        {&Self::ToolButton15, ToolBar2, "ToolButton15", "挂 断", QStyle::SP_BrowserStop,
+         &Self::ToolButton15Click},
+        {&Self::ToolButton17, ToolBar2, "ToolButton17", "转 换", QStyle::SP_FileDialogDetailedView,
+         &Self::ToolButton17Click},
+        {&Self::ToolButton18, ToolBar2, "ToolButton18", "制 作", QStyle::SP_FileDialogNewFolder,
+         &Self::ToolButton18Click},
+        {&Self::ToolButton5, ToolBar2, "ToolButton5", "打印设置", QStyle::SP_FileDialogInfoView,
+         &Self::ToolButton5Click},
+        {&Self::ToolButton6, ToolBar2, "ToolButton6", "直接打印", QStyle::SP_DialogSaveButton,
+         &Self::ToolButton6Click},
+        {&Self::ToolButton16, ToolBar2, "ToolButton16", "返回主程序", QStyle::SP_DialogYesButton,
+         &Self::ToolButton16Click},
+    };
+    for (const auto &d : buttons) {
+        auto *b = new QToolButton(d.bar);
+        b->setObjectName(QString::fromLatin1(d.name));
+        b->setText(QString::fromUtf8(d.caption));
+        b->setIcon(style()->standardIcon(d.icon));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
-        bar->addWidget(b);
-        if (handler)
+        d.bar->addWidget(b);
+        if (const auto handler = d.handler)
             connect(b, &QToolButton::clicked, this,
                     [this, handler] { guarded([&] { (this->*handler)(); }); });
-        return b;
-    };
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setIconSize(QSize(16, 16));
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
-    addToolBarBreak(Qt::TopToolBarArea);
-    ToolBar2 = new QToolBar(this);
-    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setMovable(false);
-    ToolBar2->setIconSize(QSize(16, 16));
-    addToolBar(Qt::TopToolBarArea, ToolBar2);
-
-    ToolButton12 = button(ToolBar1, "ToolButton12", QStringLiteral("<<前页"), QStyle::SP_ArrowBack,
-                          &Tfaxmainfrm::ToolButton12Click);
-    ToolButton13 = button(ToolBar1, "ToolButton13", QStringLiteral("后页>>"), QStyle::SP_ArrowForward,
-                          &Tfaxmainfrm::ToolButton13Click);
-    ToolButton1 = button(ToolBar1, "ToolButton1", QStringLiteral("放 大"), QStyle::SP_ArrowUp,
-                         &Tfaxmainfrm::ToolButton1Click);
-    ToolButton2 = button(ToolBar1, "ToolButton2", QStringLiteral("缩 小"), QStyle::SP_ArrowDown,
-                         &Tfaxmainfrm::ToolButton2Click);
-    ToolButton3 =
-        button(ToolBar1, "ToolButton3", QStringLiteral("缩 放"), QStyle::SP_FileDialogContentsView, nullptr);
+        this->*d.button = b;
+    }
     ToolButton3->setMenu(popmenu1);
     ToolButton3->setPopupMode(QToolButton::MenuButtonPopup);
-    ToolButton4 = button(ToolBar1, "ToolButton4", QStringLiteral("旋 转"), QStyle::SP_BrowserReload, nullptr);
     ToolButton4->setMenu(PopupMenu1);
     ToolButton4->setPopupMode(QToolButton::MenuButtonPopup);
-    ToolButton14 = button(ToolBar1, "ToolButton14", QStringLiteral("关闭页"), QStyle::SP_DialogCloseButton,
-                          &Tfaxmainfrm::ToolButton14Click);
-
-    ToolButton10 = button(ToolBar2, "ToolButton10", QStringLiteral("接 收"), QStyle::SP_ArrowDown,
-                          &Tfaxmainfrm::ToolButton10Click);
-    ToolButton15 = button(ToolBar2, "ToolButton15", QStringLiteral("挂 断"), QStyle::SP_BrowserStop,
-                          &Tfaxmainfrm::ToolButton15Click);
-    ToolButton17 = button(ToolBar2, "ToolButton17", QStringLiteral("转 换"),
-                          QStyle::SP_FileDialogDetailedView, &Tfaxmainfrm::ToolButton17Click);
-    ToolButton18 = button(ToolBar2, "ToolButton18", QStringLiteral("制 作"), QStyle::SP_FileDialogNewFolder,
-                          &Tfaxmainfrm::ToolButton18Click);
-    ToolButton5 = button(ToolBar2, "ToolButton5", QStringLiteral("打印设置"), QStyle::SP_FileDialogInfoView,
-                         &Tfaxmainfrm::ToolButton5Click);
-    ToolButton6 = button(ToolBar2, "ToolButton6", QStringLiteral("直接打印"), QStyle::SP_DialogSaveButton,
-                         &Tfaxmainfrm::ToolButton6Click);
-    ToolButton16 = button(ToolBar2, "ToolButton16", QStringLiteral("返回主程序"), QStyle::SP_DialogYesButton,
-                          &Tfaxmainfrm::ToolButton16Click);
 }
 
 void Tfaxmainfrm::buildLayout()
@@ -318,7 +323,8 @@ void Tfaxmainfrm::connectHandlers()
 
 void Tfaxmainfrm::connectKeys()
 {
-    connect(ListBox1, &TFaxListBox::keyChose, this, [this](int row) { guarded([&] { ListBox1KeyChoose(row); }); });
+    connect(ListBox1, &TFaxListBox::keyChose, this,
+            [this](int row) { guarded([&] { ListBox1KeyChoose(row); }); });
     connect(ListBox1, &TFaxListBox::entryEntered, this, [this] { guarded([this] { ListBox1Click(); }); });
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { updateListCommands(); });
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { updateListCommands(); });
@@ -338,10 +344,12 @@ void Tfaxmainfrm::connectKeys()
     key(FaxViewer1, CopyItem, QKeySequence::Copy);
 
     // Tab goes from the box to its list and the page, then along the two toolbar rows.
-    QWidget *chain[] = {ComboBox1,    ListBox1,     FaxViewer1,   ToolButton12, ToolButton13, ToolButton1,
-                        ToolButton2,  ToolButton3,  ToolButton4,  ToolButton14, ToolButton10, ToolButton15,
-                        ToolButton17, ToolButton18, ToolButton5,  ToolButton6,  ToolButton16};
-    for (std::size_t i = 1; i < std::size(chain); ++i)
+    QList<QWidget *> chain{ComboBox1, ListBox1, FaxViewer1};
+    for (QToolBar *bar : {ToolBar1, ToolBar2})
+        for (QAction *action : bar->actions())
+            if (QWidget *button = bar->widgetForAction(action))
+                chain << button;
+    for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
 
