@@ -22,9 +22,24 @@ constexpr qsizetype kLayoutChunk = 64 * 1024; // characters per document
 constexpr int kDotsPerMeter96Dpi = 3780;
 constexpr qsizetype kLongestParagraph = 1024 * 1024;
 
-bool hasUtf8Bom(const QByteArray &bytes)
+bool hasUtf8Bom(QByteArrayView bytes)
 {
     return bytes.startsWith("\xEF\xBB\xBF");
+}
+bool hasUtf16LeBom(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xFF\xFE");
+}
+bool hasUtf16BeBom(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xFE\xFF");
+}
+
+// Control characters text carries: backspace (overstruck manual pages), tab, LF, FF,
+// CR, the end-of-file mark 0x1A and ESC (terminal colours in logs).
+bool isTextControl(unsigned char b)
+{
+    return b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x1A || b == 0x1B;
 }
 } // namespace
 
@@ -67,8 +82,29 @@ bool isValidUtf8(const char *data, qsizetype size)
     return true;
 }
 
+bool looksLikeText(QByteArrayView head)
+{
+    if (hasUtf8Bom(head) || hasUtf16LeBom(head) || hasUtf16BeBom(head))
+        return true;
+    head = head.first(std::min(head.size(), kTextSniffBytes));
+    qsizetype foreign = 0;
+    for (const char ch : head) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 && !isTextControl(b))
+            ++foreign;
+    }
+    // Compressed or random bytes hold about one in ten of these, a program's far more;
+    // a text with a few stray NULs, or with bytes that are not GBK, stays far below one
+    // in twenty, and a handful are never enough to refuse a short file.
+    return foreign <= 8 || foreign * 20 <= head.size();
+}
+
 TextFileEncoding detectTextFileEncoding(const QByteArray &bytes)
 {
+    if (hasUtf16LeBom(bytes))
+        return TextFileEncoding::Utf16Le;
+    if (hasUtf16BeBom(bytes))
+        return TextFileEncoding::Utf16Be;
     if (hasUtf8Bom(bytes) || isValidUtf8(bytes.constData(), bytes.size()))
         return TextFileEncoding::Utf8;
     return TextFileEncoding::Gbk;
@@ -91,7 +127,13 @@ void TextLayoutBuffer::LoadFromFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throwFileError(path, file.errorString());
-    QByteArray bytes = file.readAll();
+    // The start decides whether this is text, before a large file is read in whole.
+    QByteArray bytes = file.read(kTextSniffBytes);
+    if (file.error() != QFileDevice::NoError)
+        throwFileError(path, file.errorString());
+    if (!looksLikeText(bytes))
+        throw FaxError(FaxErrorKind::BadFormat, path + QStringLiteral(": not a text file"));
+    bytes += file.readAll();
     if (file.error() != QFileDevice::NoError)
         throwFileError(path, file.errorString());
     m_encoding = detectTextFileEncoding(bytes);
@@ -254,11 +296,32 @@ private:
 };
 } // namespace
 
-qint64 TextLayoutBuffer::WriteLines(const QString &path, const std::function<void()> &beforeLine) const
+namespace {
+QStringDecoder decoderFor(TextFileEncoding encoding)
 {
-    LineWriter writer(path, font, width, beforeLine);
-    QStringDecoder decoder = m_encoding == TextFileEncoding::Utf8 ? QStringDecoder(QStringDecoder::Utf8)
-                                                                  : QStringDecoder("GB18030");
+    switch (encoding) {
+    case TextFileEncoding::Utf8:
+        return QStringDecoder(QStringDecoder::Utf8);
+    case TextFileEncoding::Utf16Le:
+        return QStringDecoder(QStringDecoder::Utf16LE);
+    case TextFileEncoding::Utf16Be:
+        return QStringDecoder(QStringDecoder::Utf16BE);
+    case TextFileEncoding::Gbk:
+        break;
+    }
+    return QStringDecoder("GB18030");
+}
+} // namespace
+
+qint64 TextLayoutBuffer::WriteLines(const QString &path, const std::function<void(qint64)> &beforeLine) const
+{
+    qint64 laidOut = 0; // bytes before the slices whose paragraphs wait for their lines
+    const std::function<void()> eachLine = [&] {
+        if (beforeLine)
+            beforeLine(laidOut);
+    };
+    LineWriter writer(path, font, width, eachLine);
+    QStringDecoder decoder = decoderFor(m_encoding);
     ParagraphSplitter splitter;
     QStringList paragraphs;
     qsizetype chunkChars = 0;
@@ -272,6 +335,8 @@ qint64 TextLayoutBuffer::WriteLines(const QString &path, const std::function<voi
         if (chunkChars >= kLayoutChunk) {
             writer.layOut(paragraphs);
             chunkChars = 0;
+            // Only the splitter's unfinished paragraph is left of the text decoded so far.
+            laidOut = std::min(m_bytes.size(), at + kDecodeSlice);
         }
     }
     splitter.finish(paragraphs);

@@ -1,5 +1,6 @@
 #include "fax/FaxWorkspaceFixture.h"
 
+#include "fax/FaxError.h"
 #include "fax/FaxReader.h"
 #include "fax/ui/Tfaxconverfrm.h"
 #include "platform/Fonts.h"
@@ -145,6 +146,40 @@ TEST_F(ConversionWindow, ConvertsIntoTheUnsentBoxAndTheWorkspaceShowsIt)
 #endif
 }
 
+TEST_F(ConversionWindow, TheBarFillsWhileALargeTextIsLaidOutWithEventsRunning)
+{
+    QByteArray text;
+    while (text.size() < 1200 * 1024)
+        text += "a line of a long letter, number " + QByteArray::number(text.size()) + "\r\n";
+    choose(textFile(QStringLiteral("long.txt"), text));
+
+    // The layout step is watched up to the converter's start, which stops it there.
+    bool converting = false;
+    c->ApdFaxConverter1.OnStatus = [&converting](const fax::ConverterStatus &, bool &abort) {
+        converting = true;
+        abort = true;
+    };
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(0);
+    std::vector<std::pair<int, int>> bar; // value, ticks so far
+    QObject::connect(c->Meter, &QProgressBar::valueChanged, [&](int v) {
+        if (!converting)
+            bar.emplace_back(v, ticks);
+    });
+    EXPECT_THROW(c->Button3Click(), fax::FaxError);
+
+    ASSERT_GE(bar.size(), 4u);
+    for (std::size_t i = 1; i < bar.size(); ++i) {
+        EXPECT_GT(bar[i].first, bar[i - 1].first);
+        EXPECT_GT(bar[i].second, bar[i - 1].second) << "no events ran before step " << i;
+    }
+    EXPECT_GT(bar.front().first, 0);
+    EXPECT_EQ(bar.back().first, 100);
+    EXPECT_TRUE(c->Button3->isEnabled());
+}
+
 TEST_F(ConversionWindow, AnExistingResultIsKeptAndTheStatusSaysSo)
 {
     fax(QStringLiteral("FAXs/SENDBOX/notes.fax"), 3);
@@ -186,6 +221,21 @@ TEST_F(ConversionWindow, BadInputConvertsNothing)
         << messages[0].toStdString();
     EXPECT_FALSE(QFile::exists(QStringLiteral("FAXs/SENDBOX/gone.fax")));
     EXPECT_FALSE(QFile::exists(QStringLiteral("tmp.cz")));
+
+    // A file that is not text is refused and leaves the unsent box as it was.
+    fax(QStringLiteral("FAXs/SENDBOX/photo.fax"), 1);
+    const QByteArray kept = WorkFolder::read(QStringLiteral("FAXs/SENDBOX/photo.fax"));
+    QByteArray png("\x89PNG\r\n\x1A\n");
+    for (int i = 0; png.size() < 5000; ++i)
+        png += char(i * 7919 % 251);
+    const QString photo = textFile(QStringLiteral("photo.txt"), png);
+    choose(photo);
+    c->Button3Click();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], QStringLiteral("传真：|不是文本文件，没有转换：") + photo);
+    EXPECT_EQ(WorkFolder::read(QStringLiteral("FAXs/SENDBOX/photo.fax")), kept);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("tmp.cz")));
+    EXPECT_EQ(c->Meter->value(), 0);
 }
 
 } // namespace

@@ -8,11 +8,16 @@
 #include "platform/Fonts.h"
 #include "platform/Gbk.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImage>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace tollvane::fax;
 using namespace tollvane::fax::test;
@@ -350,6 +355,8 @@ TEST(TextLayout, FilesAreUtf8WhenValidElseGbk)
         {"\xC0\x80", TextFileEncoding::Gbk},                         // overlong: not UTF-8
         {"\xED\xA0\x80", TextFileEncoding::Gbk},                     // a surrogate: not UTF-8
         {"ok \xE4\xBD", TextFileEncoding::Gbk},                      // cut short
+        {QByteArrayLiteral("\xFF\xFEo\0k\0"), TextFileEncoding::Utf16Le},
+        {QByteArrayLiteral("\xFE\xFF\0o\0k"), TextFileEncoding::Utf16Be},
     };
     for (const Case &c : cases)
         EXPECT_EQ(detectTextFileEncoding(c.bytes), c.encoding) << c.bytes.toHex().toStdString();
@@ -367,6 +374,90 @@ TEST(TextLayout, FilesAreUtf8WhenValidElseGbk)
     EXPECT_EQ(laidOut(buffer, dir.filePath("tmp.cz")), QList<QByteArray>{gbkBytes("中文")});
 }
 
+TEST(TextLayout, FilesThatAreNotTextAreRefusedAndTheTextHeldIsKept)
+{
+    QImage noise(40, 40, QImage::Format_RGB32);
+    std::mt19937 random(18);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random());
+    QByteArray png;
+    QBuffer pngOut(&png);
+    pngOut.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(noise.save(&pngOut, "PNG"));
+    QFile self(QStringLiteral("/proc/self/exe"));
+    ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+    const QByteArray elf = self.read(kTextSniffBytes);
+    ASSERT_TRUE(elf.startsWith("\x7F" "ELF"));
+    QByteArray bytes(3000, '\0');
+    for (char &b : bytes)
+        b = char(random());
+    const std::pair<const char *, QByteArray> refused[] = {{"png", png}, {"elf", elf}, {"random", bytes}};
+
+    QTemporaryDir dir;
+    TextLayoutBuffer buffer;
+    buffer.SetText(QStringLiteral("held"));
+    for (const auto &[name, file] : refused) {
+        EXPECT_FALSE(looksLikeText(file)) << name;
+        writeFile(dir.filePath("in.txt"), file);
+        try {
+            buffer.LoadFromFile(dir.filePath("in.txt"));
+            ADD_FAILURE() << name << " taken as text";
+        } catch (const FaxError &e) {
+            EXPECT_EQ(e.kind(), FaxErrorKind::BadFormat) << name;
+        }
+        EXPECT_EQ(laidOut(buffer, dir.filePath("tmp.cz")), QList<QByteArray>{"held"}) << name;
+    }
+
+    // Text with a few stray NULs, bytes that are not GBK, control characters text uses,
+    // or an endless line is laid out as before.
+    QByteArray letter;
+    QList<QByteArray> letterLines;
+    for (int i = 0; i < 20; ++i) {
+        letterLines << "Dear sir, line " + QByteArray::number(i) + " of the letter";
+        letter += letterLines.back() + "\r\n";
+    }
+    const std::pair<QByteArray, QList<QByteArray>> accepted[] = {
+        {QByteArrayLiteral("one\0\r\ntwo\0\0\r\n"), {"one", "two"}},
+        {"\x81\x20\xFF\xFE x\r\n", {}},
+        {"\x1B[1mbold\x1B[0m\tB\bB\f\r\n", {"\x1B[1mbold\x1B[0m\tB\bB\f"}},
+        {QByteArray(200000, 'x') + "\r\n", {}},
+    };
+    for (const auto &[start, startLines] : accepted) {
+        SCOPED_TRACE(start.left(20).toHex().toStdString());
+        const QByteArray file = start + letter;
+        EXPECT_TRUE(looksLikeText(file)) << start.left(20).toHex().toStdString();
+        writeFile(dir.filePath("in.txt"), file);
+        buffer.LoadFromFile(dir.filePath("in.txt"));
+        const auto lines = laidOut(buffer, dir.filePath("tmp.cz"));
+        ASSERT_GT(lines.size(), letterLines.size());
+        EXPECT_EQ(lines.mid(0, startLines.size()), startLines);
+        EXPECT_EQ(lines.mid(lines.size() - letterLines.size()), letterLines);
+    }
+}
+
+TEST(TextLayout, Utf16FilesWithAMarkLayOutAsTheirUtf8Twin)
+{
+    tollvane::fonts::installSubstitutions();
+    QString text;
+    for (int i = 1; i <= 80; ++i)
+        text += QString::fromUtf8("第%1行 传真 text 𠀀 \tend\r\n").arg(i);
+    QTemporaryDir dir;
+    TextLayoutBuffer buffer;
+    writeFile(dir.filePath("in.txt"), text.toUtf8());
+    buffer.LoadFromFile(dir.filePath("in.txt"));
+    const auto twin = laidOut(buffer, dir.filePath("tmp.cz"));
+    ASSERT_EQ(twin.size(), 80);
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+        const QByteArray file = encoder.encode(text);
+        ASSERT_TRUE(file.startsWith(encoding == QStringConverter::Utf16LE ? "\xFF\xFE" : "\xFE\xFF"));
+        writeFile(dir.filePath("in.txt"), file);
+        buffer.LoadFromFile(dir.filePath("in.txt"));
+        EXPECT_EQ(laidOut(buffer, dir.filePath("tmp.cz")), twin) << int(encoding);
+    }
+}
+
 #ifdef TOLLVANE_TOOL
 #include <QProcess>
 
@@ -374,13 +465,14 @@ namespace {
 struct ToolRun {
     int exitCode;
     QByteArray out;
+    QByteArray err;
 };
 ToolRun textToFax(const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral(TOLLVANE_TOOL), QStringList{QStringLiteral("text-to-fax")} + args);
     p.waitForFinished(60000);
-    return {p.exitCode(), p.readAllStandardOutput()};
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 // The file without its creation time.
 QByteArray timeless(const QString &path)
@@ -450,5 +542,14 @@ TEST(TextToFaxTool, BadArgumentsAndMissingInput)
     EXPECT_EQ(textToFax({dir.filePath("in.txt")}).exitCode, 2);
     EXPECT_EQ(textToFax({dir.filePath("gone.txt"), dir.filePath("o.fax")}).exitCode, 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("o.fax")));
+
+    // A file that is not text makes no pages and leaves an earlier result alone.
+    writeFile(dir.filePath("o.fax"), "earlier");
+    writeFile(dir.filePath("bin.txt"), QByteArray("\x7F" "ELF\2\1\1") + QByteArray(200, '\0'));
+    const ToolRun binary = textToFax({dir.filePath("bin.txt"), dir.filePath("o.fax")});
+    EXPECT_EQ(binary.exitCode, 1);
+    EXPECT_TRUE(binary.out.isEmpty());
+    EXPECT_TRUE(binary.err.contains("bin.txt: not a text file")) << binary.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("o.fax")), "earlier");
 }
 #endif

@@ -220,11 +220,15 @@ void Tfaxconverfrm::Button3Click()
 
     // A file that cannot be read is said so: converting the text held from before under
     // this file's name would put a wrong fax in the unsent box as a success.
+    // A file that is not text (a picture, a program) is refused: laid out as text it
+    // would fill the unsent box with thousands of pages of noise.
     const QString source = Edit1->text();
     try {
         RichEdit1.LoadFromFile(source);
     } catch (const FaxError &e) {
-        showMessage(QStringLiteral("传真："), QStringLiteral("无法读取文本文件：%1").arg(e.message()));
+        showMessage(QStringLiteral("传真："), e.kind() == FaxErrorKind::BadFormat
+                                                  ? QStringLiteral("不是文本文件，没有转换：%1").arg(source)
+                                                  : QStringLiteral("无法读取文本文件：%1").arg(e.message()));
         return;
     }
 
@@ -249,7 +253,16 @@ void Tfaxconverfrm::Button3Click()
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return;
     }
-    RichEdit1.WriteLines(kLaidOutFile, [] { QCoreApplication::processEvents(); });
+    // Laying out a large text takes a while before the converter's own progress starts:
+    // the bar first fills with the share of the text laid out, then the conversion runs
+    // it again from 0 with its own share of the bytes drawn.
+    const qint64 total = RichEdit1.sizeInBytes();
+    RichEdit1.WriteLines(kLaidOutFile, [this, total](qint64 laidOut) {
+        if (total > 0)
+            Meter->setValue(int(laidOut * 100 / total));
+        QCoreApplication::processEvents();
+    });
+    Meter->setValue(100);
 
     ApdFaxConverter1.SetDocumentFile(kLaidOutFile);
     ApdFaxConverter1.OutFileName = kConvertedFile;
