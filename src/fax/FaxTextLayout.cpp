@@ -127,13 +127,11 @@ void TextLayoutBuffer::LoadFromFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throwFileError(path, file.errorString());
-    // The start decides whether this is text, before a large file is read in whole.
-    QByteArray bytes = file.read(kTextSniffBytes);
-    if (file.error() != QFileDevice::NoError)
-        throwFileError(path, file.errorString());
-    if (!looksLikeText(bytes))
+    // The start decides whether this is text, before a large file is read in whole (in
+    // one piece: a second copy would double what a large text costs).
+    if (!looksLikeText(file.peek(kTextSniffBytes)))
         throw FaxError(FaxErrorKind::BadFormat, path + QStringLiteral(": not a text file"));
-    bytes += file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throwFileError(path, file.errorString());
     m_encoding = detectTextFileEncoding(bytes);
