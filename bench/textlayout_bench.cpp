@@ -1,11 +1,12 @@
 // A 100 MB UTF-8 text (lines of 3 to 14 words, English and Chinese) read into the layout
 // buffer and laid out into the intermediate file, as the conversion window does before
-// the converter starts: the window's event servicing runs before every line, and the bar
-// is moved by the share the layout reports. Reported: wall time per step, the number of
-// distinct bar values during the layout, and the process's peak resident memory.
+// the converter starts: events run when the bar's share moves and every 10 ms.
+// Reported: wall time per step, the number of distinct bar values during the layout,
+// and the process's peak resident memory.
 #include "fax/FaxTextLayout.h"
 #include "platform/Fonts.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -80,15 +81,18 @@ void BM_LayOutText(benchmark::State &state)
     const qint64 total = buffer.sizeInBytes();
     int barSteps = 0;
     for (auto _ : state) {
-        int bar = 0;
+        int bar = -1;
         barSteps = 0;
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
         const qint64 lines = buffer.WriteLines(out, [&](qint64 laidOut) {
             const int value = int(laidOut * 100 / total);
-            if (value != bar) {
-                bar = value;
-                ++barSteps;
-            }
+            if (value == bar && sinceEvents.elapsed() < 10)
+                return;
+            barSteps += value != bar;
+            bar = value;
             QCoreApplication::processEvents();
+            sinceEvents.start();
         });
         benchmark::DoNotOptimize(lines);
     }

@@ -6,6 +6,7 @@
 #include "platform/FileUtil.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,6 +27,7 @@ namespace tollvane::fax::ui {
 namespace {
 const QString kLaidOutFile = QStringLiteral("tmp.cz");
 const QString kConvertedFile = QStringLiteral("tmp.fax");
+constexpr qint64 kEventsEveryMs = 10;
 
 // A number box read as the platform reads a whole number: blanks around it allowed,
 // anything else raises the conversion error the error report shows.
@@ -255,12 +257,21 @@ void Tfaxconverfrm::Button3Click()
     }
     // Laying out a large text takes a while before the converter's own progress starts:
     // the bar first fills with the share of the text laid out, then the conversion runs
-    // it again from 0 with its own share of the bytes drawn.
+    // it again from 0 with its own share of the bytes drawn. Events run when the bar
+    // moves and every few milliseconds, not before each of a large text's millions of
+    // lines, where letting them run cost a third of the layout's time.
     const qint64 total = RichEdit1.sizeInBytes();
-    RichEdit1.WriteLines(kLaidOutFile, [this, total](qint64 laidOut) {
-        if (total > 0)
-            Meter->setValue(int(laidOut * 100 / total));
+    int shown = -1;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    RichEdit1.WriteLines(kLaidOutFile, [this, total, &shown, &sinceEvents](qint64 laidOut) {
+        const int share = total > 0 ? int(laidOut * 100 / total) : 0;
+        if (share == shown && sinceEvents.elapsed() < kEventsEveryMs)
+            return;
+        shown = share;
+        Meter->setValue(share);
         QCoreApplication::processEvents();
+        sinceEvents.start();
     });
     Meter->setValue(100);
 
