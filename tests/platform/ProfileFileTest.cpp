@@ -2,15 +2,13 @@
 
 #include "platform/Gbk.h"
 #include "platform/SettingsKeys.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace tollvane {
 namespace {
@@ -263,20 +261,16 @@ TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFileWhole)
     const QStringList before = folderEntries();
 
     ProfileFile ini(p);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     ProfileError::Kind kind = ProfileError::Kind::Usage;
-    try {
-        ini.writeString(QStringLiteral("MODEM"), QStringLiteral("settle"), QStringLiteral("1"));
-    } catch (const ProfileError &e) {
-        kind = e.kind();
+    {
+        const testing::FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.set());
+        try {
+            ini.writeString(QStringLiteral("MODEM"), QStringLiteral("settle"), QStringLiteral("1"));
+        } catch (const ProfileError &e) {
+            kind = e.kind();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
 
     EXPECT_EQ(kind, ProfileError::Kind::Write);
     EXPECT_EQ(contents(p), old);

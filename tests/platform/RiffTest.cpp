@@ -1,4 +1,5 @@
 #include "platform/Riff.h"
+#include "support/FileSizeLimit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -8,10 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-
-#include <sys/resource.h>
 
 namespace tollvane {
 namespace {
@@ -313,16 +311,12 @@ namespace {
 // A full disk or a file-size limit must raise, not leave a silently short recording.
 TEST_F(RiffTest, ShortWritesRaise)
 {
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
     RiffError::Kind kind = RiffError::Kind::Usage;
     bool raised = false;
     {
         RiffFile f(path(), RiffFile::Mode::Write);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const testing::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.set());
         try {
             f.createForm(riff::kRiff, FourCC("WAVE"));
             f.createChunk(FourCC("data"));
@@ -333,9 +327,7 @@ TEST_F(RiffTest, ShortWritesRaise)
             raised = true;
             kind = e.kind();
         }
-        setrlimit(RLIMIT_FSIZE, &saved);
     }
-    std::signal(SIGXFSZ, previous);
     EXPECT_TRUE(raised);
     EXPECT_EQ(kind, RiffError::Kind::Io);
 }

@@ -2,6 +2,7 @@
 #include "line/voice/WaveRecordingFile.h"
 #include "platform/ApdException.h"
 #include "platform/MessagePump.h"
+#include "support/FileSizeLimit.h"
 #include "support/LineWaveFiles.h"
 
 #include <QDir>
@@ -11,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tollvane::line {
@@ -272,27 +271,7 @@ TEST_F(RecordingFiles, CreateFailsWithWaveFileErrorWhereNoFolderCanBeMade)
     }
 }
 
-// A full disk, made real with a file size limit on this process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using tollvane::testing::FileSizeLimit;
 
 TEST_F(RecordingFiles, FullDiskRaisesMmioWriteErrorAndKeepsWhatWasWritten)
 {

@@ -1,12 +1,11 @@
 // Recording the call through the voice device: block sizes, the end of a recording,
 // saving, its errors, and what is kept when a recording cannot be finished.
 #include "VoiceFixture.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 
 #include <cerrno>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace tollvane::line::voicetest {
 namespace {
@@ -154,27 +153,7 @@ TEST_F(VoiceTest, CancelCallStopsTheRecording)
     EXPECT_EQ(readWave(path("cut.wav")).data.size(), 24000);
 }
 
-// A full disk, made real with a file size limit on this process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using tollvane::testing::FileSizeLimit;
 
 TEST_F(VoiceTest, FullDiskEndsWithMmioWriteErrorAndKeepsWhatWasWritten)
 {
@@ -193,7 +172,8 @@ TEST_F(VoiceTest, FullDiskEndsWithMmioWriteErrorAndKeepsWhatWasWritten)
     // says why the write failed and where the message is.
     ASSERT_EQ(recordings().size(), 1) << recordings().join(',').toStdString();
     EXPECT_TRUE(recordings()[0].startsWith(QLatin1Char('P')));
-    EXPECT_TRUE(recordings()[0].endsWith(QStringLiteral("D13800138000.wav"))) << recordings()[0].toStdString();
+    EXPECT_TRUE(recordings()[0].endsWith(QStringLiteral("D13800138000.wav")))
+        << recordings()[0].toStdString();
     const QString keptName = QDir::current().relativeFilePath(QDir(wavers()).filePath(recordings()[0]));
     EXPECT_TRUE(log.contains(QStringLiteral("error MMIO Write Error\nThe recording could not be written: %1. "
                                             "The message recorded so far was kept as %2.")
