@@ -2,6 +2,7 @@
 // keys, and its BYE; then broken messages that must leave the line working.
 #include "SipPeer.h"
 
+#include "line/sip/SipDsp.h"
 #include "platform/Tick.h"
 
 #include <QElapsedTimer>
@@ -287,7 +288,7 @@ void spray(std::uint16_t port, int count)
 TEST_F(SipIncoming, JunkSprayedAtTheCallsRtpPortIsDroppedQuietlyAndTheCallerIsStillHeard)
 {
     SipLineConfig config;
-    const std::uint16_t rtp = freeUdpPort();
+    const std::uint16_t rtp = freeUdpPort(10);
     // A few ports, in case another program holds one of them; the spray covers them all.
     config.rtpMin = rtp;
     config.rtpMax = std::uint16_t(rtp + 9);
@@ -319,6 +320,107 @@ TEST_F(SipIncoming, JunkSprayedAtTheCallsRtpPortIsDroppedQuietlyAndTheCallerIsSt
         if (toneShare(recorded.data() + at, 1600, 1000) > 0.8)
             heardTone = true;
     EXPECT_TRUE(heardTone) << recorded.size() << " samples recorded";
+    const std::int64_t dropped = service->drop(call);
+    if (dropped > 0)
+        waitReply(LineResult(dropped));
+    EXPECT_EQ(service->deallocateCall(call), 0);
+}
+
+// A caller behind a NAT: its SDP names one address, its RTP comes from another. The line
+// takes the other once it has sent a few packets in sequence, and sends the call's audio
+// there from then on (symmetric RTP), not to the address nobody answers from.
+TEST_F(SipIncoming, RtpFromAnotherAddressThanTheSdpsIsTakenAndAnsweredThere)
+{
+    SipLineConfig config;
+    const std::uint16_t rtp = freeUdpPort();
+    config.rtpMin = rtp; // one even port and its RTCP neighbour: the call's RTP port is known
+    config.rtpMax = std::uint16_t(rtp + 1);
+    startLine(config);
+    UdpEnd sdpAddress(freeUdpPort()); // what the SDP names
+    UdpEnd natAddress(freeUdpPort()); // where the caller's packets really come from
+    ASSERT_TRUE(sdpAddress.port() && natAddress.port());
+    Sipp sipp;
+    QStringList args =
+        callArgs(QStringLiteral("From: <sip:100@127.0.0.1>"), QStringLiteral("X-Test: none"), 6000);
+    args << QStringLiteral("-key") << QStringLiteral("sdp_port") << QString::number(sdpAddress.port());
+    sipp.start(QStringLiteral("uac_call_nat.xml"), args);
+    ASSERT_TRUE(offered()) << sipp.output().toStdString();
+    ASSERT_TRUE(waitReply(service->answer(call)));
+    ASSERT_GE(waitCallState(CallStateBit::Connected), 0) << sipp.output().toStdString();
+    feed(tone(600, 5.0)); // what the program says into the call
+
+    // The caller's 1 kHz tone in PCMU, one packet every 20 ms, and what comes back.
+    const std::vector<std::int16_t> said = tone(1000, 6.0);
+    QElapsedTimer clock;
+    clock.start();
+    std::uint16_t seq = 4000;
+    std::size_t sentFrames = 0;
+    int toSdp = 0, toNat = 0, toNatBeforeCount = 0;
+    std::vector<std::int16_t> heardBehindNat;
+    bool natFromOtherPort = false, natOtherType = false;
+    const auto exchange = [&] {
+        while (sentFrames * 20 <= std::size_t(clock.elapsed()) && (sentFrames + 1) * 160 <= said.size()) {
+            QByteArray packet(12 + 160, '\0');
+            packet[0] = char(0x80);
+            packet[1] = 0; // PCMU
+            packet[2] = char(seq >> 8);
+            packet[3] = char(seq & 0xff);
+            const std::uint32_t stamp = std::uint32_t(sentFrames * 160);
+            for (int b = 0; b < 4; ++b)
+                packet[4 + b] = char(stamp >> (24 - 8 * b));
+            packet[8] = 0x12; // SSRC
+            g711Encode(kPayloadPcmu, said.data() + sentFrames * 160, 160,
+                       reinterpret_cast<std::uint8_t *>(packet.data()) + 12);
+            natAddress.sendTo(rtp, packet);
+            ++seq;
+            ++sentFrames;
+        }
+        while (sdpAddress.receive())
+            ++toSdp;
+        while (const auto d = natAddress.receive()) {
+            ++toNat;
+            natFromOtherPort |= d->fromPort != rtp;
+            if (d->bytes.size() < 12 + 160 || (quint8(d->bytes[1]) & 0x7f) != kPayloadPcmu) {
+                natOtherType = true;
+                continue;
+            }
+            std::int16_t samples[160];
+            g711Decode(kPayloadPcmu, reinterpret_cast<const std::uint8_t *>(d->bytes.constData()) + 12, 160,
+                       samples);
+            heardBehindNat.insert(heardBehindNat.end(), samples, samples + 160);
+        }
+    };
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            exchange();
+            return toNat >= 50;
+        },
+        10000))
+        << "nothing came back to the address the caller spoke from; " << toSdp << " packets to the SDP's";
+    // Once taken, the caller's address is the one the audio goes to.
+    const int toSdpWhenTaken = toSdp;
+    toNatBeforeCount = toNat;
+    pumpUntil(
+        [&] {
+            exchange();
+            return false;
+        },
+        1000);
+    EXPECT_LE(toSdp - toSdpWhenTaken, 2) << "still sending to the SDP's address";
+    EXPECT_GE(toNat - toNatBeforeCount, 25);
+    EXPECT_FALSE(natFromOtherPort);
+    EXPECT_FALSE(natOtherType);
+    bool heardProgram = false;
+    for (std::size_t at = 0; at + 1600 <= heardBehindNat.size(); at += 160)
+        heardProgram |= toneShare(heardBehindNat.data() + at, 1600, 600) > 0.8;
+    EXPECT_TRUE(heardProgram) << heardBehindNat.size() << " samples came back";
+    bool heardCaller = false;
+    for (std::size_t at = 0; at + 1600 <= recorded.size(); at += 160)
+        heardCaller |= toneShare(recorded.data() + at, 1600, 1000) > 0.8;
+    EXPECT_TRUE(heardCaller) << recorded.size() << " samples recorded";
+
+    ASSERT_GE(waitCallState(CallStateBit::Disconnected, 15000), 0) << sipp.output().toStdString();
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
     const std::int64_t dropped = service->drop(call);
     if (dropped > 0)
         waitReply(LineResult(dropped));

@@ -29,7 +29,7 @@ bool isRoot()
     return geteuid() == 0;
 }
 
-std::uint16_t freeUdpPort()
+std::uint16_t freeUdpPort(int span)
 {
     // The kernel may hand a port it just gave back out again: the one sipp was told to
     // take but has not bound yet, for instance. Within this process no port goes twice.
@@ -49,8 +49,16 @@ std::uint16_t freeUdpPort()
             ::close(fd);
         // Even ports: sipp and libre both like RTP on an even port with RTCP above it.
         port = static_cast<std::uint16_t>(port & ~1u);
-        if (port && given.insert(port).second && given.insert(std::uint16_t(port + 1)).second)
-            return port;
+        if (!port || port > 65535 - span)
+            continue;
+        bool clear = true;
+        for (int i = 0; i < span; ++i)
+            clear = clear && !given.count(std::uint16_t(port + i));
+        if (!clear)
+            continue;
+        for (int i = 0; i < span; ++i)
+            given.insert(std::uint16_t(port + i));
+        return port;
     }
     return 0;
 }
@@ -113,10 +121,48 @@ double toneShare(const std::int16_t *samples, std::size_t count, double hz)
     return 2 * power / (double(count) * total);
 }
 
-Sipp::Sipp() : m_port(freeUdpPort()), m_mediaPort(freeUdpPort())
+UdpEnd::UdpEnd(std::uint16_t port)
 {
-    while (m_mediaPort == m_port)
-        m_mediaPort = freeUdpPort();
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    socklen_t len = sizeof addr;
+    if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+        m_port = ntohs(addr.sin_port);
+}
+
+UdpEnd::~UdpEnd()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void UdpEnd::sendTo(std::uint16_t port, const QByteArray &bytes)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    ::sendto(m_fd, bytes.constData(), std::size_t(bytes.size()), 0, reinterpret_cast<sockaddr *>(&to),
+             sizeof to);
+}
+
+std::optional<UdpEnd::Datagram> UdpEnd::receive()
+{
+    char buffer[4096];
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    const ssize_t n = ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &len);
+    if (n < 0)
+        return std::nullopt;
+    return Datagram{QByteArray(buffer, qsizetype(n)), ntohs(from.sin_port)};
+}
+
+Sipp::Sipp() : m_port(freeUdpPort()), m_mediaPort(freeUdpPort(4))
+{
     m_process.setWorkingDirectory(m_dir.path());
 }
 

@@ -3,6 +3,7 @@
 #include "line/service/TelephonyService.h"
 #include "line/sip/SipProvider.h"
 
+#include <QByteArray>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,8 +20,10 @@ namespace tollvane::line::sip::test {
 
 bool haveSipp();
 bool isRoot();
-// A UDP port nobody holds on 127.0.0.1 at this moment.
-std::uint16_t freeUdpPort();
+// An even UDP port nobody holds on 127.0.0.1 at this moment; it and the `span` - 1 above
+// it are never handed out again in this process (sipp's media port takes four: RTP and
+// RTCP for audio, then for video).
+std::uint16_t freeUdpPort(int span = 2);
 // The file (program or shared object) whose code the polymorphic `object` belongs to,
 // found through its virtual table: tells a module's provider from a linked one.
 QString codeFileOf(const void *object);
@@ -32,6 +35,27 @@ std::vector<std::int16_t> dtmf(char digit, double seconds);
 void append(std::vector<std::int16_t> &to, const std::vector<std::int16_t> &more);
 // Relative power of `hz` in the samples (0..1 of the total).
 double toneShare(const std::int16_t *samples, std::size_t count, double hz);
+
+// A UDP socket on 127.0.0.1 for a test that is a peer itself (RTP from behind a NAT, a
+// registrar): sends to a port, and takes what has arrived without blocking.
+class UdpEnd {
+public:
+    explicit UdpEnd(std::uint16_t port = 0); // 0: any free port
+    ~UdpEnd();
+    UdpEnd(const UdpEnd &) = delete;
+    UdpEnd &operator=(const UdpEnd &) = delete;
+    std::uint16_t port() const { return m_port; }
+    void sendTo(std::uint16_t port, const QByteArray &bytes);
+    struct Datagram {
+        QByteArray bytes;
+        std::uint16_t fromPort = 0;
+    };
+    std::optional<Datagram> receive();
+
+private:
+    int m_fd = -1;
+    std::uint16_t m_port = 0;
+};
 
 // One sipp run. Writes `in.ulaw` (when given audio) into its own working folder.
 class Sipp {

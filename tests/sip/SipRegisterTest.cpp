@@ -3,6 +3,9 @@
 // the line stops; a NAT the registrar reveals.
 #include "SipPeer.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include "line/sip/SipRegistration.h"
@@ -95,6 +98,142 @@ TEST(SipRegistrationWaits, GrowFromAMinuteAfterRefusalsAndFromFifteenSecondsAfte
         EXPECT_EQ(SipRegistration::refusedWait(c.count), c.refused) << c.count;
         EXPECT_EQ(SipRegistration::unreachableWait(c.count), c.unreachable) << c.count;
     }
+}
+
+// A registrar the test is itself, for what sipp cannot show: the keep-alives between
+// requests, and which user each REGISTER was for. It grants 10 minutes, refuses the
+// users in `refused` with 403, and keeps everything that arrives.
+class TestRegistrar {
+public:
+    QStringList refused;
+    struct Request {
+        QString user;
+        std::uint16_t fromPort;
+    };
+    std::vector<Request> registers;
+    std::vector<UdpEnd::Datagram> keepAlives;
+
+    std::uint16_t port() const { return m_socket.port(); }
+    // Answers what has arrived.
+    void serve()
+    {
+        while (const auto d = m_socket.receive()) {
+            if (d->bytes.trimmed().isEmpty()) {
+                keepAlives.push_back(*d);
+                continue;
+            }
+            if (d->bytes.startsWith("REGISTER "))
+                answer(*d);
+        }
+    }
+
+private:
+    void answer(const UdpEnd::Datagram &d)
+    {
+        QByteArray reply;
+        QString user;
+        QByteArray contact;
+        for (const QByteArray &line : d.bytes.split('\n')) {
+            const QByteArray l = line.trimmed();
+            const QByteArray name = l.left(l.indexOf(':')).trimmed().toLower();
+            if (name == "via" || name == "from" || name == "call-id" || name == "cseq")
+                reply += l + "\r\n";
+            else if (name == "to")
+                reply += l + (l.contains(";tag=") ? "" : ";tag=registrar") + "\r\n";
+            if (name == "from") {
+                const qsizetype at = l.indexOf("sip:") + 4;
+                user = QString::fromUtf8(l.mid(at, l.indexOf('@', at) - at));
+            }
+            if (name == "contact" && contact.isEmpty())
+                contact = l.mid(l.indexOf('<'), l.indexOf('>') - l.indexOf('<') + 1);
+        }
+        registers.push_back({user, d.fromPort});
+        const bool refuse = refused.contains(user);
+        reply = (refuse ? QByteArray("SIP/2.0 403 Forbidden\r\n") : QByteArray("SIP/2.0 200 OK\r\n")) + reply;
+        if (!refuse)
+            reply += "Contact: " + contact + ";expires=600\r\n";
+        reply += "Content-Length: 0\r\n\r\n";
+        m_socket.sendTo(d.fromPort, reply);
+    }
+
+    UdpEnd m_socket;
+};
+
+TEST_F(SipRegister, WhileRegisteredAKeepAliveReachesTheRegistrarBetweenRefreshes)
+{
+    TestRegistrar registrar;
+    SipLineConfig config;
+    config.user = QStringLiteral("alice");
+    config.registrar = QStringLiteral("sip:127.0.0.1:%1").arg(registrar.port());
+    startLine(config);
+    const auto served = [&](const std::function<bool()> &done, int ms) {
+        return pumpUntil(
+            [&] {
+                registrar.serve();
+                return done();
+            },
+            ms);
+    };
+    ASSERT_TRUE(served([&] { return waitCondition(LineCondition::Registered, 0).has_value(); }, 10000));
+    ASSERT_EQ(registrar.registers.size(), 1u);
+    QElapsedTimer since;
+    since.start();
+    // Every 25 s, where a 10-minute binding would otherwise leave a router's mapping idle.
+    ASSERT_TRUE(served([&] { return !registrar.keepAlives.empty(); }, 40000));
+    EXPECT_GE(since.elapsed(), 20000) << "a keep-alive right after the REGISTER";
+    EXPECT_EQ(registrar.keepAlives.front().bytes, QByteArray("\r\n\r\n"));
+    EXPECT_EQ(registrar.keepAlives.front().fromPort, registrar.registers.front().fromPort);
+    EXPECT_EQ(registrar.registers.size(), 1u) << "a keep-alive is no REGISTER";
+}
+
+// telephony.ini edited while the program runs: a refused account is tried again at once
+// with the new settings, not after the minute of waiting; a save that changes nothing
+// registers nothing anew.
+TEST_F(SipRegister, AnEditedTelephonyIniTakesEffectAtOnce)
+{
+    TestRegistrar registrar;
+    registrar.refused << QStringLiteral("alice");
+    QTemporaryDir home;
+    const QString ini = home.filePath(QStringLiteral("telephony.ini"));
+    const auto writeIni = [&](const char *user) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        f.write(QStringLiteral("[office]\nprovider=sip\nregistrar=sip:127.0.0.1:%1\nuser=%2\npassword=pw\n")
+                    .arg(registrar.port())
+                    .arg(QLatin1String(user))
+                    .toUtf8());
+    };
+    writeIni("alice");
+    SipLineConfig config;
+    config.user = QStringLiteral("alice");
+    config.password = QStringLiteral("pw");
+    config.registrar = QStringLiteral("sip:127.0.0.1:%1").arg(registrar.port());
+    config.settingsFile = ini;
+    config.section = QStringLiteral("office");
+    startLine(config);
+    const auto served = [&](const std::function<bool()> &done, int ms) {
+        return pumpUntil(
+            [&] {
+                registrar.serve();
+                return done();
+            },
+            ms);
+    };
+    const auto now = [&](LineCondition condition) {
+        return served([&] { return waitCondition(condition, 0).has_value(); }, 10000);
+    };
+    ASSERT_TRUE(now(LineCondition::Refused));
+    ASSERT_EQ(registrar.registers.size(), 1u);
+
+    writeIni("bob");
+    ASSERT_TRUE(now(LineCondition::Registered)) << "the changed account was not tried at once";
+    ASSERT_EQ(registrar.registers.size(), 2u);
+    EXPECT_EQ(registrar.registers.back().user, QStringLiteral("bob"));
+
+    writeIni("bob");
+    served([] { return false; }, 1500);
+    EXPECT_EQ(registrar.registers.size(), 2u);
 }
 
 TEST_F(SipRegister, StoppingTheLineWithdrawsTheBinding)
