@@ -427,6 +427,88 @@ TEST_F(SipIncoming, RtpFromAnotherAddressThanTheSdpsIsTakenAndAnsweredThere)
     EXPECT_EQ(service->deallocateCall(call), 0);
 }
 
+// A STUN server the test is itself: answers every binding request with the address it
+// came from, and keeps when each arrived and from which port.
+class TestStunServer {
+public:
+    struct Request {
+        qint64 atMs;
+        std::uint16_t fromPort;
+    };
+    std::vector<Request> requests;
+
+    std::uint16_t port() const { return m_socket.port(); }
+    void serve()
+    {
+        while (const auto d = m_socket.receive()) {
+            const QByteArray &in = d->bytes;
+            // A binding request: type 0x0001, the magic cookie, a 12-byte transaction id.
+            if (in.size() < 20 || in[0] != 0 || in[1] != 1 ||
+                in.mid(4, 4) != QByteArray("\x21\x12\xA4\x42", 4))
+                continue;
+            requests.push_back({m_clock.elapsed(), d->fromPort});
+            QByteArray out("\x01\x01\x00\x0c", 4); // success, 12 bytes of attributes
+            out += in.mid(4, 16);                  // cookie and transaction id
+            // XOR-MAPPED-ADDRESS: IPv4, the port and 127.0.0.1 xor'ed with the cookie.
+            const std::uint16_t port = d->fromPort ^ 0x2112;
+            out += QByteArray("\x00\x20\x00\x08\x00\x01", 6);
+            out += char(port >> 8);
+            out += char(port & 0xff);
+            const std::uint32_t address = 0x7f000001u ^ 0x2112A442u;
+            for (int b = 0; b < 4; ++b)
+                out += char(address >> (24 - 8 * b));
+            m_socket.sendTo(d->fromPort, out);
+        }
+    }
+
+private:
+    UdpEnd m_socket{freeUdpPort()};
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+};
+
+// Behind a NAT the router forgets an idle mapping: the call's RTP socket asks the STUN
+// server again while the call lasts (every 15 s), and only the first answer changes what
+// the call offers.
+TEST_F(SipIncoming, WithAStunServerTheCallsMediaMappingIsKeptAliveWhileTheCallLasts)
+{
+    TestStunServer stun;
+    SipLineConfig config;
+    config.stun = QStringLiteral("127.0.0.1:%1").arg(stun.port());
+    startLine(config);
+    Sipp sipp;
+    sipp.writeAudio(tone(0, 0.2));
+    sipp.start(QStringLiteral("uac_call.xml"),
+               callArgs(QStringLiteral("From: <sip:100@127.0.0.1>"), QStringLiteral("X-Test: none"), 20000));
+    const auto served = [&](const std::function<bool()> &done, int ms) {
+        return pumpUntil(
+            [&] {
+                stun.serve();
+                return done();
+            },
+            ms);
+    };
+    ASSERT_TRUE(offered()) << sipp.output().toStdString();
+    ASSERT_TRUE(served([&] { return !stun.requests.empty(); }, 5000)) << "no STUN request for the call";
+    ASSERT_TRUE(waitReply(service->answer(call)));
+    ASSERT_GE(waitCallState(CallStateBit::Connected), 0) << sipp.output().toStdString();
+    ASSERT_TRUE(served([&] { return stun.requests.size() >= 2; }, 25000))
+        << stun.requests.size() << " STUN requests during the call";
+    EXPECT_GE(stun.requests[1].atMs - stun.requests[0].atMs, 12000) << "asked again too soon";
+    EXPECT_EQ(stun.requests[1].fromPort, stun.requests[0].fromPort) << "not from the call's RTP socket";
+    EXPECT_EQ(provider->stats().stunAnswers, 1);
+    ASSERT_TRUE(served([&] { return waitCallState(CallStateBit::Disconnected, 0) >= 0; }, 15000))
+        << sipp.output().toStdString();
+    EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
+    const std::int64_t dropped = service->drop(call);
+    if (dropped > 0)
+        waitReply(LineResult(dropped));
+    EXPECT_EQ(service->deallocateCall(call), 0);
+}
+
 // Requests the line answers by itself, without a call reaching the application: an
 // offer it cannot take (488 with a Warning saying why) and a PBX's OPTIONS probe (200
 // with what it allows, accepts and the codecs). sipp checks the answers.
