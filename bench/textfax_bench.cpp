@@ -97,7 +97,7 @@ void TextToFax(benchmark::State &state)
     const std::string theirs = scratch().filePath(QStringLiteral("efix.%03d")).toStdString();
     std::vector<double> ours, efix, ratio;
     for (auto _ : state) {
-        const double a = run({TOLLVANE_TOOL, "text-to-fax", in, out});
+        const double a = run({TOLLVANE_TOOL, "text-to-fax", "--lines", "66", in, out});
         const double b =
             run({"efix", "-i", "text", "-o", "fax", "-r", "204x98", "-l", "60", "-n", theirs, in});
         if (a < 0 || b < 0) {
