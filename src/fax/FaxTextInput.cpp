@@ -4,8 +4,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -22,9 +20,6 @@ constexpr qsizetype kMaxLineBytes = 4096;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kEof = '\x1A';
-// The pixel density of the screen the strips were drawn for: fonts sized in points come
-// out at the same pixel sizes on every machine.
-constexpr int kDotsPerMeter96Dpi = 3780;
 
 // Each bit of a byte doubled: 0b1010'0000 -> 0b11001100'00000000.
 struct DoublingTable {
@@ -145,11 +140,7 @@ QString expandTextLine(const QString &text, int tabStop)
 
 // ---- TextInput -----------------------------------------------------------------------
 
-TextInput::TextInput(const QString &path, const QFont &font) : m_path(path), m_font(font)
-{
-    // A one-bit picture has no shades: letters are drawn without smoothing, as on paper.
-    m_font.setStyleStrategy(QFont::NoAntialias);
-}
+TextInput::TextInput(const QString &path, const QFont &font) : m_path(path), m_font(font) {}
 
 void TextInput::open(const ConverterSettings &settings)
 {
@@ -157,21 +148,13 @@ void TextInput::open(const ConverterSettings &settings)
     m_reader.emplace(m_path);
     m_emptyFile = m_reader->size() == 0;
     const int margin = std::clamp(settings.LeftMargin, 0, kStandardWidth - 1);
-    m_strip = QImage(kStandardWidth - margin, 1, QImage::Format_Grayscale8);
-    m_strip.setDotsPerMeterX(kDotsPerMeter96Dpi);
-    m_strip.setDotsPerMeterY(kDotsPerMeter96Dpi);
-    // The height of "Wy" as the platform measures text: the font's full cell height.
-    m_height = std::max(1, QFontMetrics(m_font, &m_strip).height());
-    m_strip = QImage(m_strip.width(), m_height, QImage::Format_Grayscale8);
-    m_strip.setDotsPerMeterX(kDotsPerMeter96Dpi);
-    m_strip.setDotsPerMeterY(kDotsPerMeter96Dpi);
+    // The strip's rows, padded to whole 16-pixel words; the left half of each is shown,
+    // every pixel doubled, from the line's first pixel on.
+    const int width = kStandardWidth - margin;
+    const int half = (width + 15) / 16;
+    m_strip = std::make_unique<TextStrip>(m_font, width, 8 * std::min(half, kStandardWidth / 16));
+    m_height = m_strip->height();
     m_rows.assign(std::size_t(m_height) * (kStandardWidth / 8), 0);
-    m_ascent = QFontMetrics(m_font, &m_strip).ascent();
-    // One painter for the whole document: the strip is cleared and drawn for every line.
-    m_painter = std::make_unique<QPainter>(&m_strip);
-    m_painter->setCompositionMode(QPainter::CompositionMode_Source);
-    m_painter->setFont(m_font);
-    m_painter->setPen(Qt::black);
     m_row = m_height; // no text line drawn yet
     m_count = 0;
     m_pageEndPending = false;
@@ -181,7 +164,7 @@ void TextInput::open(const ConverterSettings &settings)
 
 void TextInput::close()
 {
-    m_painter.reset();
+    m_strip.reset();
     m_reader.reset();
 }
 
@@ -263,39 +246,18 @@ ConverterInput::LineResult TextInput::nextLine(std::span<std::uint8_t> line)
 void TextInput::draw(const QString &text)
 {
     std::fill(m_rows.begin(), m_rows.end(), 0);
-    if (text.trimmed().isEmpty())
+    m_strip->draw(text);
+    if (m_strip->blank())
         return;
-    m_painter->fillRect(m_strip.rect(), Qt::white);
-    m_painter->drawText(QPointF(0, m_ascent), text);
-    // The strip's rows, padded to whole 16-pixel words; the left half of each is shown,
-    // every pixel doubled, from the line's first pixel on.
-    const int width = m_strip.width();
-    const int rowBytes = (width + 15) / 16 * 2;
-    const int half = rowBytes / 2;
     constexpr int kLineBytes = kStandardWidth / 8;
     const auto &table = doubling().v;
-    const int whole = std::min(half, width / 8); // bytes whose 8 pixels all lie in the strip
     for (int y = 0; y < m_height; ++y) {
-        const uchar *src = m_strip.constScanLine(y);
+        const std::uint8_t *src = m_strip->row(y);
         std::uint8_t *out = m_rows.data() + std::size_t(y) * kLineBytes;
-        for (int b = 0; b < half && 2 * b < kLineBytes; ++b) {
-            const uchar *px = src + 8 * b;
-            unsigned mono = 0;
-            if (b < whole) {
-                // Most of a strip is paper: eight white pixels at once.
-                std::uint64_t eight;
-                std::memcpy(&eight, px, sizeof eight);
-                if (eight == ~std::uint64_t(0))
-                    continue;
-                for (int i = 0; i < 8; ++i)
-                    mono = (mono << 1) | unsigned(px[i] < 0x80);
-            } else {
-                for (int i = 0; i < 8; ++i)
-                    mono = (mono << 1) | unsigned(8 * b + i < width && px[i] < 0x80);
-            }
-            if (!mono)
+        for (int b = 0; b < m_strip->rowBytes(); ++b) {
+            if (!src[b])
                 continue;
-            const std::uint16_t d = table[mono];
+            const std::uint16_t d = table[src[b]];
             out[2 * b] = std::uint8_t(d >> 8);
             if (2 * b + 1 < kLineBytes)
                 out[2 * b + 1] = std::uint8_t(d & 0xFF);

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "fax/FaxConverter.h"
+#include "fax/FaxTextStrip.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFont>
-#include <QImage>
-#include <QPainter>
 #include <QString>
 #include <QStringDecoder>
 
@@ -77,10 +76,8 @@ private:
     ConverterSettings m_settings;
     QStringDecoder m_decoder{"GB18030", QStringDecoder::Flag::Stateless}; // the file is GBK
     std::optional<TextLineReader> m_reader;
-    QImage m_strip;                      // the text line drawn, 8 bits per pixel
-    std::unique_ptr<QPainter> m_painter; // on m_strip while the input is open
-    int m_ascent = 0;
-    std::vector<std::uint8_t> m_rows; // its raster lines, widened, 216 bytes each
+    std::unique_ptr<TextStrip> m_strip; // the text line drawn, while the input is open
+    std::vector<std::uint8_t> m_rows;   // its raster lines, widened, 216 bytes each
     int m_height = 1;
     int m_row = 0;                 // next raster line of the current text line
     int m_count = 0;               // text lines on this page
