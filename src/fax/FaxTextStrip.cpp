@@ -204,12 +204,8 @@ bool TextStrip::drawByMasks(const QString &text)
     }
     clear();
     int pen = 0; // in 64ths of a pixel
-    const int limit = std::min(m_visible, m_width);
     for (const Glyph *g : m_line) {
-        const int x = (pen >> 6) + g->left;
-        if (x >= limit + 2 * m_height)
-            break; // nothing after this shows: pens only move right, glyphs start near them
-        put(*g, x);
+        put(*g, (pen >> 6) + g->left);
         pen += g->advance;
     }
     return true;
@@ -297,9 +293,9 @@ TextStrip::Glyph TextStrip::makeGlyph(QChar c, int script, QChar anchor)
 
 void TextStrip::put(const Glyph &m, int x0)
 {
-    if (m.rows == 0)
-        return;
     const int limit = std::min(m_visible, m_width);
+    if (m.rows == 0 || x0 >= limit || x0 + m.width <= 0)
+        return;
     const std::size_t stride = std::size_t(m_rowBytes + kSpareBytes);
     if (x0 >= 0 && x0 + m.width <= limit) {
         m_blank = false;
