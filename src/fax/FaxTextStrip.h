@@ -18,14 +18,13 @@
 // the letters themselves. Most lines of a letter are made of a few dozen characters that
 // need no shaping, so each character is drawn by Qt once, alone, and kept as a one-bit
 // mask with its advance; a line of such characters is then the masks put side by side at
-// whole-pixel pen positions. Fallback faces, CJK and missing glyphs still come from Qt's
-// font machinery, since the masks are Qt's own drawing. Lines that a mask per character
-// cannot draw faithfully (combining marks, right-to-left text, scripts that need shaping,
-// characters outside the BMP, controls) are drawn by Qt whole.
+// the pen positions Qt's advances give. Fallback faces, CJK and missing glyphs still come
+// from Qt's font machinery, since the masks are Qt's own drawing. Lines that a mask per
+// character cannot draw faithfully (combining marks, right-to-left text, scripts that
+// need shaping, characters outside the BMP, controls) are drawn by Qt whole.
 //
-// Windows draws text without kerning or ligatures unless asked, and this program never
-// asks: the font is set up that way for both ways of drawing, so a line comes out the
-// same whichever way it is drawn.
+// Windows draws text without kerning unless asked, and this program never asks: kerning
+// is off for both ways of drawing, so a line comes out the same whichever way it is drawn.
 namespace tollvane::fax {
 
 class TextStrip {
