@@ -4,6 +4,8 @@
 // efix (0.3) puts 66 lines on a page whatever -l says, so ours is given 66 as well.
 // Reported: the median wall time of ours, efix's, the ratio ours / efix's (target: at
 // most 1) and our time per page.
+#include "ProcessRun.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QStandardPaths>
@@ -12,13 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,29 +26,6 @@ QTemporaryDir &scratch()
 {
     static QTemporaryDir dir;
     return dir;
-}
-
-// Wall seconds of the program run to its end; negative when it failed.
-double run(const std::vector<std::string> &argv)
-{
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    timespec start{}, end{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const pid_t child = fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    const double s = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
 }
 
 // Lines of prose, 66 to a page; the converter's two empty lines after the last line end
@@ -97,17 +71,18 @@ void TextToFax(benchmark::State &state)
     const std::string theirs = scratch().filePath(QStringLiteral("efix.%03d")).toStdString();
     std::vector<double> ours, efix, ratio;
     for (auto _ : state) {
-        const double a = run({TOLLVANE_TOOL, "text-to-fax", "--lines", "66", in, out});
-        const double b =
-            run({"efix", "-i", "text", "-o", "fax", "-r", "204x98", "-l", "60", "-n", theirs, in});
-        if (a < 0 || b < 0) {
+        const tollvane::bench::ProcessRun a =
+            tollvane::bench::runProcess({TOLLVANE_TOOL, "text-to-fax", "--lines", "66", in, out}, true);
+        const tollvane::bench::ProcessRun b = tollvane::bench::runProcess(
+            {"efix", "-i", "text", "-o", "fax", "-r", "204x98", "-n", theirs, in}, true);
+        if (!a.ok || !b.ok) {
             state.SkipWithError("a program failed");
             return;
         }
-        ours.push_back(a);
-        efix.push_back(b);
-        ratio.push_back(a / b);
-        state.SetIterationTime(a);
+        ours.push_back(a.seconds);
+        efix.push_back(b.seconds);
+        ratio.push_back(a.seconds / b.seconds);
+        state.SetIterationTime(a.seconds);
     }
     state.counters["efix_ms"] = median(efix) * 1000;
     state.counters["ratio"] = median(ratio);
