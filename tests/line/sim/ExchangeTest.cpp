@@ -12,6 +12,12 @@ using namespace tollvane::line::sim::test;
 
 namespace {
 
+ProviderCallId offeredCall(const RecordingEvents &events)
+{
+    const auto offered = events.ofKind(LineEvent::Kind::Offered);
+    return offered.empty() ? 0 : offered.front().call;
+}
+
 // Drives an exchange frame by frame on a manual clock, draining what our line hears
 // and feeding what it sends, as the wave devices would.
 struct Rig {
@@ -41,6 +47,23 @@ struct Rig {
 
     std::int64_t now() const { return m_now; }
 
+    // A far end calls our line, opened for voice, and we answer.
+    struct AnsweredCall {
+        std::shared_ptr<RecordingFarEnd> far;
+        FarEndId id;
+        ProviderCallId call;
+    };
+    AnsweredCall answerCallIn(bool record = false)
+    {
+        exchange.openLine(0, MediaMode::AutomatedVoice);
+        auto far = std::make_shared<RecordingFarEnd>();
+        const FarEndId id = exchange.callIn({}, far, record);
+        run(20);
+        const ProviderCallId call = offeredCall(events);
+        exchange.answer(call);
+        return {far, id, call};
+    }
+
 private:
     void feed(ProviderCallId call)
     {
@@ -62,12 +85,6 @@ private:
     }
     std::int64_t m_now = 0;
 };
-
-ProviderCallId offeredCall(const RecordingEvents &events)
-{
-    const auto offered = events.ofKind(LineEvent::Kind::Offered);
-    return offered.empty() ? 0 : offered.front().call;
-}
 
 // Drops the leading partial run and the trailing one, which depend on where the
 // recording started and stopped.
@@ -545,12 +562,7 @@ TEST(ExchangeDigits, OutOfBandKeysReachUsOnlyWhileMonitored)
 {
     for (bool monitored : {false, true}) {
         Rig rig;
-        rig.exchange.openLine(0, MediaMode::AutomatedVoice);
-        auto far = std::make_shared<RecordingFarEnd>();
-        const FarEndId id = rig.exchange.callIn({}, far, false);
-        rig.run(20);
-        const ProviderCallId call = offeredCall(rig.events);
-        rig.exchange.answer(call);
+        const auto [far, id, call] = rig.answerCallIn();
         EXPECT_EQ(rig.exchange.monitorDigits(call, DigitMode::Pulse), ServiceError::InvalidDigitMode);
         if (monitored)
             rig.exchange.monitorDigits(call, DigitMode::Dtmf);
@@ -567,12 +579,7 @@ TEST(ExchangeDigits, OutOfBandKeysReachUsOnlyWhileMonitored)
 TEST(ExchangeDigits, InBandKeysAreHeardAndDetected)
 {
     Rig rig;
-    rig.exchange.openLine(0, MediaMode::AutomatedVoice);
-    auto far = std::make_shared<RecordingFarEnd>();
-    const FarEndId id = rig.exchange.callIn({}, far, false);
-    rig.run(20);
-    const ProviderCallId call = offeredCall(rig.events);
-    rig.exchange.answer(call);
+    const auto [far, id, call] = rig.answerCallIn();
     rig.exchange.monitorDigits(call, DigitMode::Dtmf);
     rig.exchange.noise(id, -50);
     rig.exchange.sendKeys(id, QStringLiteral("0123456789*#"), true, 1);
@@ -602,12 +609,7 @@ TEST(ExchangeDigits, FarEndDetectsWhatOurLineKeysInBand)
 TEST(ExchangeAudio, FarEndPlaysAndRecordsExactly)
 {
     Rig rig;
-    rig.exchange.openLine(0, MediaMode::AutomatedVoice);
-    auto far = std::make_shared<RecordingFarEnd>();
-    const FarEndId id = rig.exchange.callIn({}, far, true);
-    rig.run(20);
-    const ProviderCallId call = offeredCall(rig.events);
-    rig.exchange.answer(call);
+    const auto [far, id, call] = rig.answerCallIn(true);
     std::vector<std::int16_t> greeting(4000);
     for (std::size_t i = 0; i < greeting.size(); ++i)
         greeting[i] = std::int16_t((int(i) * 37) % 2000 - 1000);
@@ -631,12 +633,7 @@ TEST(ExchangeAudio, FarEndPlaysAndRecordsExactly)
 TEST(ExchangeAudio, ToneAndNoiseLevels)
 {
     Rig rig;
-    rig.exchange.openLine(0, MediaMode::AutomatedVoice);
-    auto far = std::make_shared<RecordingFarEnd>();
-    const FarEndId id = rig.exchange.callIn({}, far, false);
-    rig.run(20);
-    const ProviderCallId call = offeredCall(rig.events);
-    rig.exchange.answer(call);
+    const auto [far, id, call] = rig.answerCallIn();
     rig.exchange.tone(id, 1000, 0.5, 1);
     rig.run(1000, call);
     const double toneLevel = levelDbm0(rig.heard.data() + 800, 2400);
