@@ -146,7 +146,9 @@ TEST_F(EfaxInteropTest, EfaxSendsTwoPagesThroughThePtyModemThatWeReceive)
     ASSERT_EQ(got.size(), 2u) << transcript();
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(got[i].header.fine(), pages[i].fine);
-        EXPECT_EQ(differingRowsBelowHeader(got[i].lines, pages[i].lines), 0) << "page " << i + 1;
+        EXPECT_EQ(differingRowsBelowHeader(got[i].lines, pages[i].lines), 0)
+            << "page " << i + 1 << ": " << got[i].lines.size() << " rows for " << pages[i].lines.size()
+            << " sent" << transcript();
     }
 }
 
