@@ -1,8 +1,9 @@
 // A 100 MB UTF-8 text (lines of 3 to 14 words, English and Chinese) read into the layout
 // buffer and laid out into the intermediate file, as the conversion window does before
-// the converter starts: events run when the bar's share moves and every 10 ms.
-// Reported: wall time per step, the number of distinct bar values during the layout,
-// and the process's peak resident memory.
+// the converter starts: events run when the bar's share moves and every 10 ms. Also
+// 5 MB of one word, the worst a layout can be given. Reported: wall time per step, the
+// number of distinct bar values during the layout, and the process's peak resident
+// memory.
 #include "fax/FaxTextLayout.h"
 #include "platform/Fonts.h"
 
@@ -101,10 +102,22 @@ void BM_LayOutText(benchmark::State &state)
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// 5 MB of letters with no space and no line end: no place to break a line but anywhere.
+void BM_LayOutEndlessWord(benchmark::State &state)
+{
+    tollvane::fax::TextLayoutBuffer buffer;
+    buffer.SetText(QString(5 * 1024 * 1024, QLatin1Char('x')));
+    const QString out = scratch().filePath(QStringLiteral("word.cz"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buffer.WriteLines(out));
+    state.SetBytesProcessed(state.iterations() * buffer.sizeInBytes());
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LayOutText)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LayOutEndlessWord)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -20,7 +20,7 @@ namespace {
 constexpr qsizetype kDecodeSlice = 256 * 1024;
 constexpr qsizetype kLayoutChunk = 64 * 1024; // characters per document
 constexpr int kDotsPerMeter96Dpi = 3780;
-constexpr qsizetype kLongestParagraph = 1024 * 1024;
+constexpr qsizetype kLongestParagraph = 32 * 1024; // characters, some 90 lines of the box
 
 bool hasUtf8Bom(QByteArrayView bytes)
 {
@@ -160,14 +160,20 @@ public:
                 ++i;
             start = i + 1;
         }
-        m_rest.remove(0, start);
-        // A text without line ends (a binary file, say) must not become one paragraph of
-        // the whole file: it is laid out in pieces of a million characters, which only
-        // moves the breaks where the pieces meet.
-        if (m_rest.size() >= kLongestParagraph) {
-            out.append(m_rest);
-            m_rest.clear();
+        // A text without line ends must not become one paragraph of the whole file, and a
+        // run of letters with no place to break costs the square of its length to lay
+        // out (a million letters took half a minute, the window frozen): such text is laid
+        // out in pieces, which only moves the breaks where the pieces meet. A surrogate
+        // pair, or a CR waiting for its LF, stays whole.
+        while (n - start >= kLongestParagraph) {
+            qsizetype piece = kLongestParagraph;
+            const QChar last = m_rest.at(start + piece - 1);
+            if (last.isHighSurrogate() || last == QLatin1Char('\r'))
+                --piece;
+            out.append(m_rest.mid(start, piece));
+            start += piece;
         }
+        m_rest.remove(0, start);
     }
     // The end of the text: a last paragraph without a line end, or a lone CR's.
     void finish(QStringList &out)

@@ -341,6 +341,33 @@ TEST(TextLayout, LinesWiderThanTheBoxBreakAtWordsAndLongWordsAnywhere)
     EXPECT_EQ(xs, 100000);
 }
 
+TEST(TextLayout, AParagraphLaidOutInPiecesKeepsPairsAndLineEndsWhole)
+{
+    // Pieces of an endless paragraph are cut in the middle of a text; the cut must fall
+    // neither inside a surrogate pair nor between a CR and its LF at a slice's end.
+    tollvane::fonts::installSubstitutions();
+    QTemporaryDir dir;
+    TextLayoutBuffer buffer;
+    const QString pair = QString::fromUtf8("𠀀");
+    QString pairs = QStringLiteral("x");
+    for (int i = 0; i < 100000; ++i)
+        pairs += pair;
+    const QString endAtSlice = QString(256 * 1024 - 1, QLatin1Char('x')) + QStringLiteral("\r\ny");
+    for (const QString &text : {pairs, endAtSlice}) {
+        buffer.SetText(text);
+        QByteArray joined;
+        const auto lines = laidOut(buffer, dir.filePath("tmp.cz"));
+        for (const QByteArray &l : lines) {
+            EXPECT_FALSE(l.contains('\r'));
+            joined += l;
+        }
+        QString expected = text;
+        expected.remove(QStringLiteral("\r\n"));
+        EXPECT_EQ(joined, gbkBytes(expected.toUtf8().constData())) << lines.size();
+    }
+    EXPECT_EQ(laidOut(buffer, dir.filePath("tmp.cz")).back(), "y");
+}
+
 TEST(TextLayout, FilesAreUtf8WhenValidElseGbk)
 {
     struct Case {
