@@ -319,9 +319,14 @@ void Tmainfrm::ToolButton2Click()
 
 void Tmainfrm::Timer1Timer()
 {
+    line::TApdTapiDevice *d = ApdTapiDevice1;
+    // Fired inside the device's own drop of the call, which lets events run while the
+    // network confirms: waiting here for the drop to end would never end, as the drop
+    // cannot go on before this returns. The timer keeps running and tries again.
+    if (d->IsClosing())
+        return;
     Timer1->stop();
     BusyDetected = false;
-    line::TApdTapiDevice *d = ApdTapiDevice1;
     struct Running {
         bool &flag;
         bool before;

@@ -146,6 +146,8 @@ public:
     bool IsOutgoing() const { return m_outgoing; }
     bool IsConnected() const { return m_connected; }
     bool IsLineActive() const { return m_lineActive; }
+    // A call is being dropped: the device lets events run while the network confirms.
+    bool IsClosing() const { return m_closing; }
     int AttemptCount() const { return m_attempt; }
     bool RetryPending() const { return m_retryPending; }
     QObject *MessageWindow() const;

@@ -4,6 +4,7 @@
 #include "platform/Gbk.h"
 #include "records/CallLog.h"
 
+#include <QTimer>
 #include <QToolButton>
 
 using namespace tollvane;
@@ -253,6 +254,28 @@ TEST_F(OutgoingTest, FarEndThatHangsUpWithoutABusyToneStillEndsTheCallAndTheCons
         }
         m_main.reset();
     }
+}
+
+TEST_F(OutgoingTest, TheReturnToWaitingThatFallsDueWhileTheLineDropsTheCallWaitsForTheDrop)
+{
+    // The far end hangs up and the return to waiting falls due while the device is still
+    // dropping the call, waiting for the network to report it idle (a slow network, or a
+    // loaded machine). The return must not wait inside that drop for the drop to end.
+    WorkFolder folder;
+    app::Tmainfrm &w = startConsole();
+    tollvane::testing::writeLineWave(QStringLiteral("静音.wav"), std::vector<std::int16_t>(8 * 8000, 0));
+    w.Edit1->setText(QStringLiteral("12345"));
+    w.ToolButton1Click();
+    ASSERT_TRUE(waitWave(line::wsPlaying));
+    const line::ProviderCallId call = line().calls().back();
+    line().setAutoStates(false);
+    QTimer::singleShot(400, [&] { line().idle(call); });
+    line().hangUp(call);
+    ASSERT_TRUE(waitRearmed());
+    EXPECT_EQ(w.CallMode, app::cmWaiting);
+    EXPECT_FALSE(w.ApdTapiDevice1->IsClosing());
+    line().setAutoStates(true);
+    m_main.reset();
 }
 
 } // namespace
