@@ -46,7 +46,6 @@ private:
     bool m_crAdded = false; // the block got the CR its short end stands for
     qsizetype m_pos = 0;
     bool m_skipLf = false; // the last block ended in CR: an LF opening the next is its pair
-    bool m_endMet = false;
     bool m_done = false;
 };
 
