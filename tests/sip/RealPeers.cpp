@@ -168,7 +168,10 @@ int Kamailio::challenges() const
 Baresip::Baresip(const Kamailio &registrar, const QString &speech)
     : m_sipPort(freeUdpPort()), m_ctrlPort(freeUdpPort())
 {
-    const std::uint16_t rtp = freeUdpPort();
+    // A range, not one pair: baresip tries random ports within it, so a port another test
+    // took meanwhile only costs it one more try instead of failing the call.
+    constexpr int kRtpPorts = 40;
+    const std::uint16_t rtp = freeUdpPort(kRtpPorts);
     const QString config = QStringLiteral("poll_method epoll\n"
                                           "sip_listen 127.0.0.1:%1\n"
                                           "audio_player aubridge,nowhere\n"
@@ -187,7 +190,7 @@ Baresip::Baresip(const Kamailio &registrar, const QString &speech)
                                .arg(speech)
                                .arg(m_ctrlPort)
                                .arg(rtp)
-                               .arg(rtp + 1);
+                               .arg(rtp + kRtpPorts - 1);
     QDir dir(m_dir.path());
     QFile c(dir.filePath(QStringLiteral("config")));
     if (c.open(QIODevice::WriteOnly))
