@@ -483,24 +483,20 @@ TEST_F(SipIncoming, WithAStunServerTheCallsMediaMappingIsKeptAliveWhileTheCallLa
     sipp.writeAudio(tone(0, 0.2));
     sipp.start(QStringLiteral("uac_call.xml"),
                callArgs(QStringLiteral("From: <sip:100@127.0.0.1>"), QStringLiteral("X-Test: none"), 20000));
-    const auto served = [&](const std::function<bool()> &done, int ms) {
-        return pumpUntil(
-            [&] {
-                stun.serve();
-                return done();
-            },
-            ms);
-    };
     ASSERT_TRUE(offered()) << sipp.output().toStdString();
-    ASSERT_TRUE(served([&] { return !stun.requests.empty(); }, 5000)) << "no STUN request for the call";
+    ASSERT_TRUE(pumpServing(
+        stun, [&] { return !stun.requests.empty(); }, 5000))
+        << "no STUN request for the call";
     ASSERT_TRUE(waitReply(service->answer(call)));
     ASSERT_GE(waitCallState(CallStateBit::Connected), 0) << sipp.output().toStdString();
-    ASSERT_TRUE(served([&] { return stun.requests.size() >= 2; }, 25000))
+    ASSERT_TRUE(pumpServing(
+        stun, [&] { return stun.requests.size() >= 2; }, 25000))
         << stun.requests.size() << " STUN requests during the call";
     EXPECT_GE(stun.requests[1].atMs - stun.requests[0].atMs, 12000) << "asked again too soon";
     EXPECT_EQ(stun.requests[1].fromPort, stun.requests[0].fromPort) << "not from the call's RTP socket";
     EXPECT_EQ(provider->stats().stunAnswers, 1);
-    ASSERT_TRUE(served([&] { return waitCallState(CallStateBit::Disconnected, 0) >= 0; }, 15000))
+    ASSERT_TRUE(pumpServing(
+        stun, [&] { return waitCallState(CallStateBit::Disconnected, 0) >= 0; }, 15000))
         << sipp.output().toStdString();
     EXPECT_EQ(sipp.finish(), 0) << sipp.output().toStdString();
     const std::int64_t dropped = service->drop(call);

@@ -104,6 +104,17 @@ protected:
     std::optional<QString> waitCondition(LineCondition condition, int timeoutMs = 10000);
     // Moves frames from the call's fromLine into `recorded` while waiting.
     bool pumpUntil(const std::function<bool()> &done, int timeoutMs);
+    // pumpUntil with a peer written in the test (a registrar, a STUN server) answering
+    // what has reached it between the checks.
+    template <typename Peer> bool pumpServing(Peer &peer, const std::function<bool()> &done, int timeoutMs)
+    {
+        return pumpUntil(
+            [&] {
+                peer.serve();
+                return done();
+            },
+            timeoutMs);
+    }
     void feed(const std::vector<std::int16_t> &samples); // into toLine, as far as it takes
     std::vector<char> digits() const;
 

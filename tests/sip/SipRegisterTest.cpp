@@ -166,20 +166,14 @@ TEST_F(SipRegister, WhileRegisteredAKeepAliveReachesTheRegistrarBetweenRefreshes
     config.user = QStringLiteral("alice");
     config.registrar = QStringLiteral("sip:127.0.0.1:%1").arg(registrar.port());
     startLine(config);
-    const auto served = [&](const std::function<bool()> &done, int ms) {
-        return pumpUntil(
-            [&] {
-                registrar.serve();
-                return done();
-            },
-            ms);
-    };
-    ASSERT_TRUE(served([&] { return waitCondition(LineCondition::Registered, 0).has_value(); }, 10000));
+    ASSERT_TRUE(pumpServing(
+        registrar, [&] { return waitCondition(LineCondition::Registered, 0).has_value(); }, 10000));
     ASSERT_EQ(registrar.registers.size(), 1u);
     QElapsedTimer since;
     since.start();
     // Every 25 s, where a 10-minute binding would otherwise leave a router's mapping idle.
-    ASSERT_TRUE(served([&] { return !registrar.keepAlives.empty(); }, 40000));
+    ASSERT_TRUE(pumpServing(
+        registrar, [&] { return !registrar.keepAlives.empty(); }, 40000));
     EXPECT_GE(since.elapsed(), 20000) << "a keep-alive right after the REGISTER";
     EXPECT_EQ(registrar.keepAlives.front().bytes, QByteArray("\r\n\r\n"));
     EXPECT_EQ(registrar.keepAlives.front().fromPort, registrar.registers.front().fromPort);
@@ -212,16 +206,9 @@ TEST_F(SipRegister, AnEditedTelephonyIniTakesEffectAtOnce)
     config.settingsFile = ini;
     config.section = QStringLiteral("office");
     startLine(config);
-    const auto served = [&](const std::function<bool()> &done, int ms) {
-        return pumpUntil(
-            [&] {
-                registrar.serve();
-                return done();
-            },
-            ms);
-    };
     const auto now = [&](LineCondition condition) {
-        return served([&] { return waitCondition(condition, 0).has_value(); }, 10000);
+        return pumpServing(
+            registrar, [&] { return waitCondition(condition, 0).has_value(); }, 10000);
     };
     ASSERT_TRUE(now(LineCondition::Refused));
     ASSERT_EQ(registrar.registers.size(), 1u);
@@ -232,7 +219,8 @@ TEST_F(SipRegister, AnEditedTelephonyIniTakesEffectAtOnce)
     EXPECT_EQ(registrar.registers.back().user, QStringLiteral("bob"));
 
     writeIni("bob");
-    served([] { return false; }, 1500);
+    pumpServing(
+        registrar, [] { return false; }, 1500);
     EXPECT_EQ(registrar.registers.size(), 2u);
 }
 
