@@ -118,15 +118,20 @@ bool haveBaresip()
 
 Kamailio::Kamailio() : m_port(freeUdpPort())
 {
+    writeConfig();
+    m_process.setWorkingDirectory(m_dir.path());
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    startInOwnGroup(m_process);
+}
+
+void Kamailio::writeConfig()
+{
     QString config = QString::fromLatin1(kKamailioConfig);
     config.replace(QStringLiteral("@PORT@"), QString::number(m_port));
     config.replace(QStringLiteral("@PASSWORD@"), QString::fromLatin1(kPassword));
     QFile file(QDir(m_dir.path()).filePath(QStringLiteral("kamailio.cfg")));
-    if (file.open(QIODevice::WriteOnly))
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(config.toUtf8());
-    m_process.setWorkingDirectory(m_dir.path());
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    startInOwnGroup(m_process);
 }
 
 Kamailio::~Kamailio()
@@ -135,6 +140,25 @@ Kamailio::~Kamailio()
 }
 
 bool Kamailio::start()
+{
+    // Tests run side by side: the port chosen for the first start may be taken by another
+    // test's peer before kamailio binds it, and then a fresh port is tried. A restart
+    // keeps its port, as a registrar coming back does.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (launch()) {
+            m_started = true;
+            return true;
+        }
+        if (m_started || !log().contains(QLatin1String("Address already in use")))
+            return false;
+        stopGroup(m_process);
+        m_port = freeUdpPort();
+        writeConfig();
+    }
+    return false;
+}
+
+bool Kamailio::launch()
 {
     m_log.clear();
     const QString dir = m_dir.path();
@@ -145,7 +169,13 @@ bool Kamailio::start()
                      QStringLiteral("-P"), dir + QStringLiteral("/kamailio.pid")});
     if (!m_process.waitForStarted(5000))
         return false;
-    return waitUntil([this] { return udpPortTaken(m_port) && log().contains(QLatin1String("INFO")); }, 8000);
+    const bool settled = waitUntil(
+        [this] {
+            return m_process.state() == QProcess::NotRunning ||
+                   (udpPortTaken(m_port) && log().contains(QLatin1String("INFO")));
+        },
+        8000);
+    return settled && m_process.state() == QProcess::Running;
 }
 
 void Kamailio::stop()

@@ -32,9 +32,13 @@ public:
     QString log() const;
 
 private:
+    void writeConfig();
+    bool launch();
+
     QTemporaryDir m_dir;
     QProcess m_process;
     std::uint16_t m_port;
+    bool m_started = false; // it has been up once: its port is the registrar's for good
     mutable QString m_log;
 };
 
