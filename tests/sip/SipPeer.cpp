@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <set>
 
 namespace tollvane::line::sip::test {
 
@@ -27,40 +26,6 @@ bool haveSipp()
 bool isRoot()
 {
     return geteuid() == 0;
-}
-
-std::uint16_t freeUdpPort(int span)
-{
-    // The kernel may hand a port it just gave back out again: the one sipp was told to
-    // take but has not bound yet, for instance. Within this process no port goes twice.
-    static std::set<std::uint16_t> given;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        socklen_t len = sizeof addr;
-        std::uint16_t port = 0;
-        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-            port = ntohs(addr.sin_port);
-        if (fd >= 0)
-            ::close(fd);
-        // Even ports: sipp and libre both like RTP on an even port with RTCP above it.
-        port = static_cast<std::uint16_t>(port & ~1u);
-        if (!port || port > 65535 - span)
-            continue;
-        bool clear = true;
-        for (int i = 0; i < span; ++i)
-            clear = clear && !given.count(std::uint16_t(port + i));
-        if (!clear)
-            continue;
-        for (int i = 0; i < span; ++i)
-            given.insert(std::uint16_t(port + i));
-        return port;
-    }
-    return 0;
 }
 
 QString codeFileOf(const void *object)

@@ -20,9 +20,10 @@ namespace tollvane::line::sip::test {
 
 bool haveSipp();
 bool isRoot();
-// An even UDP port nobody holds on 127.0.0.1 at this moment; it and the `span` - 1 above
-// it are never handed out again in this process (sipp's media port takes four: RTP and
-// RTCP for audio, then for video).
+// An even port free for UDP and TCP on 127.0.0.1, with the `span` - 1 above it (sipp's
+// media port takes four: RTP and RTCP for audio, then for video). Until this process ends
+// no test process is given them again, and they lie outside the ranges the kernel and our
+// line pick ports from by themselves, so they stay free until the peer told to use them binds.
 std::uint16_t freeUdpPort(int span = 2);
 // The file (program or shared object) whose code the polymorphic `object` belongs to,
 // found through its virtual table: tells a module's provider from a linked one.
