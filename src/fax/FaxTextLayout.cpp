@@ -1,6 +1,7 @@
 #include "fax/FaxTextLayout.h"
 
 #include "fax/FaxError.h"
+#include "fax/FaxTextStrip.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -19,7 +20,6 @@ namespace {
 // document; paragraphs are laid out independently, so the lines are the same.
 constexpr qsizetype kDecodeSlice = 256 * 1024;
 constexpr qsizetype kLayoutChunk = 64 * 1024; // characters per document
-constexpr int kDotsPerMeter96Dpi = 3780;
 constexpr qsizetype kLongestParagraph = 32 * 1024; // characters, some 90 lines of the box
 
 bool hasUtf8Bom(QByteArrayView bytes)
@@ -200,8 +200,8 @@ public:
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throwFileError(path, m_file.errorString());
         // Fonts sized in points take the same pixel sizes on every machine.
-        m_device.setDotsPerMeterX(kDotsPerMeter96Dpi);
-        m_device.setDotsPerMeterY(kDotsPerMeter96Dpi);
+        m_device.setDotsPerMeterX(kTextDotsPerMeter);
+        m_device.setDotsPerMeterY(kTextDotsPerMeter);
         m_document.documentLayout()->setPaintDevice(&m_device);
         m_document.setDocumentMargin(0);
         m_document.setDefaultFont(font);

@@ -10,9 +10,6 @@
 namespace tollvane::fax {
 
 namespace {
-// The pixel density of the screen the strips were drawn for: fonts sized in points come
-// out at the same pixel sizes on every machine.
-constexpr int kDotsPerMeter96Dpi = 3780;
 // Bytes past the kept ones in every packed row, so a mask ending at the edge can be OR-ed
 // a byte at a time without a bounds test.
 constexpr int kSpareBytes = 2;
@@ -22,8 +19,8 @@ constexpr std::size_t kMaxGlyphs = 16384;
 QImage stripImage(int width, int height)
 {
     QImage image(width, height, QImage::Format_Grayscale8);
-    image.setDotsPerMeterX(kDotsPerMeter96Dpi);
-    image.setDotsPerMeterY(kDotsPerMeter96Dpi);
+    image.setDotsPerMeterX(kTextDotsPerMeter);
+    image.setDotsPerMeterY(kTextDotsPerMeter);
     return image;
 }
 

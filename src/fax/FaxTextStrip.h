@@ -27,6 +27,11 @@
 // is off for both ways of drawing, so a line comes out the same whichever way it is drawn.
 namespace tollvane::fax {
 
+// The pixel density of the screen text is laid out and drawn for (96 dpi): fonts sized
+// in points come out at the same pixel sizes on every machine, and the layout that
+// breaks the lines and the strip that draws them measure alike.
+constexpr int kTextDotsPerMeter = 3780;
+
 class TextStrip {
 public:
     // A strip `width` pixels wide of which the first `visibleWidth` are kept (the rest is
