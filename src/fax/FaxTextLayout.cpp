@@ -2,6 +2,7 @@
 
 #include "fax/FaxError.h"
 #include "fax/FaxTextStrip.h"
+#include "fax/PageFont.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -204,13 +205,13 @@ public:
         m_device.setDotsPerMeterY(kTextDotsPerMeter);
         m_document.documentLayout()->setPaintDevice(&m_device);
         m_document.setDocumentMargin(0);
-        m_document.setDefaultFont(font);
+        m_document.setDefaultFont(pageFont(font));
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         m_document.setDefaultTextOption(option);
         m_document.setTextWidth(width);
         m_document.setUndoRedoEnabled(false);
-        m_metrics = QFontMetrics(font, &m_device);
+        m_metrics = QFontMetrics(pageFont(font), &m_device);
         m_widest = std::max(1, m_metrics.maxWidth());
     }
 

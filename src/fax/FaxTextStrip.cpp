@@ -1,5 +1,7 @@
 #include "fax/FaxTextStrip.h"
 
+#include "fax/PageFont.h"
+
 #include <QFontMetrics>
 #include <QFontMetricsF>
 
@@ -84,8 +86,8 @@ bool standsAlone(QChar c)
 } // namespace
 
 TextStrip::TextStrip(const QFont &font, int width, int visibleWidth)
-    : m_font(font), m_width(std::max(1, width)), m_visible(std::clamp(visibleWidth, 0, m_width + 7)),
-      m_rowBytes((m_visible + 7) / 8)
+    : m_font(pageFont(font)), m_width(std::max(1, width)),
+      m_visible(std::clamp(visibleWidth, 0, m_width + 7)), m_rowBytes((m_visible + 7) / 8)
 {
     // A one-bit picture has no shades: letters are drawn without smoothing, as on paper.
     // Without kerning and ligatures, as the platform this comes from draws text.

@@ -2,6 +2,7 @@
 
 #include "fax/FaxError.h"
 #include "fax/FaxReader.h"
+#include "fax/FaxTestSupport.h"
 #include "fax/ui/Tfaxconverfrm.h"
 #include "platform/Fonts.h"
 
@@ -140,9 +141,8 @@ TEST_F(ConversionWindow, ConvertsIntoTheUnsentBoxAndTheWorkspaceShowsIt)
                 other.filePath(QStringLiteral("tool.fax"))});
     ASSERT_TRUE(tool.waitForFinished(60000));
     ASSERT_EQ(tool.exitCode(), 0);
-    const auto timeless = [](QByteArray b) { return b.replace(6, 4, QByteArray(4, '\0')); };
-    EXPECT_EQ(timeless(WorkFolder::read(other.filePath(QStringLiteral("tool.fax")))),
-              timeless(WorkFolder::read(result)));
+    EXPECT_EQ(fax::test::withoutCreationTime(WorkFolder::read(other.filePath(QStringLiteral("tool.fax")))),
+              fax::test::withoutCreationTime(WorkFolder::read(result)));
 #endif
 }
 

@@ -97,6 +97,16 @@ private:
     int m_count = 0;
 };
 
+// A fax file with its creation time (after the signature) blanked: two files made of the
+// same pages at different moments compare equal.
+inline QByteArray withoutCreationTime(QByteArray file)
+{
+    constexpr qsizetype at = qsizetype(kSignature.size());
+    if (file.size() >= at + 4)
+        file.replace(at, 4, QByteArray(4, '\0'));
+    return file;
+}
+
 inline QByteArray endOfPageBytes()
 {
     return QByteArray(reinterpret_cast<const char *>(kEndOfPage.data()), int(kEndOfPage.size()));

@@ -11,7 +11,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -501,19 +503,19 @@ ToolRun textToFax(const QStringList &args)
     p.waitForFinished(60000);
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
-// The file without its creation time.
 QByteArray timeless(const QString &path)
 {
-    QByteArray b = readFile(path);
-    if (b.size() >= 10)
-        b.replace(6, 4, QByteArray(4, '\0'));
-    return b;
+    return tollvane::fax::test::withoutCreationTime(readFile(path));
 }
 } // namespace
 
 TEST(TextToFaxTool, MakesWhatTheLayoutAndConverterMakeInProcess)
 {
     tollvane::fonts::installSubstitutions();
+    // In process under the program's own application font, as its window converts.
+    const QFont before = QGuiApplication::font();
+    tollvane::fonts::useUnhintedText();
+    const auto restore = qScopeGuard([&before] { QGuiApplication::setFont(before); });
     QTemporaryDir dir;
     QByteArray text;
     for (int i = 1; i <= 70; ++i)

@@ -1,5 +1,6 @@
 #include "fax/design/FontRecord.h"
 
+#include "fax/PageFont.h"
 #include "platform/Gbk.h"
 
 #include <QtMath>
@@ -53,7 +54,7 @@ QFont FontRecord::toFont() const
     font.setStrikeOut(StrikeOut);
     if (Pitch == 2)
         font.setFixedPitch(true);
-    return font;
+    return pageFont(font);
 }
 
 QColor FontRecord::colour() const

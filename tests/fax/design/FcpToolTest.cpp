@@ -1,7 +1,14 @@
 #include "fax/FaxReader.h"
+#include "fax/FaxTestSupport.h"
+#include "fax/design/Design.h"
+#include "fax/design/PageGeneration.h"
+#include "platform/Fonts.h"
 
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -53,6 +60,47 @@ TEST(FcpToFax, MakesTheDesignersPageWithoutAWindow)
                                  QStringLiteral("pbm"), tif});
     ASSERT_EQ(e.exitCode, 0) << e.err.toStdString();
     EXPECT_TRUE(e.out.startsWith("P4 1728 1094\n")) << e.out.left(20).toStdString();
+}
+
+TEST(FcpToFax, MakesWhatTheProgramMakes)
+{
+    // The sample with Latin text in its Arial field, whose face carries hinting.
+    tollvane::fonts::installSubstitutions();
+    QTemporaryDir dir;
+    tollvane::fax::design::Design design;
+    {
+        QFile in(kSample);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        design.LoadDesign(in);
+    }
+    for (const auto &field : design.page().Fields())
+        if (field->isText() && field->text.isEmpty())
+            field->text = QStringLiteral("Fax from Tollvane 0123456789");
+    const QString fcp = dir.filePath(QStringLiteral("latin.fcp"));
+    {
+        QFile out(fcp);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        design.SaveDesign(out);
+    }
+    const QString tool = dir.filePath(QStringLiteral("tool.fax"));
+    ASSERT_EQ(run(QStringLiteral(TOLLVANE_TOOL), {QStringLiteral("fcp-to-fax"), fcp, tool}).exitCode, 0);
+
+    // In process under the program's own application font, as its designer generates.
+    const QFont before = QGuiApplication::font();
+    tollvane::fonts::useUnhintedText();
+    const auto restore = qScopeGuard([&before] { QGuiApplication::setFont(before); });
+    tollvane::fax::FaxConverter converter;
+    converter.settings = tollvane::fax::design::generationSettings();
+    converter.yield = [] {};
+    const QString here = dir.filePath(QStringLiteral("here.fax"));
+    tollvane::fax::design::generateFaxPage(design.page(), here, converter);
+
+    const auto timeless = [](const QString &path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return tollvane::fax::test::withoutCreationTime(f.readAll());
+    };
+    EXPECT_EQ(timeless(tool), timeless(here));
 }
 
 TEST(FcpToFax, RefusesWhatItCannotRead)
